@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/classlib/Stream.h"
+
+// Open modes and share modes of TFileStream, or-ed together.
+enum : uint16_t {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+    // Create the file for reading and writing, emptying a file of that name.
+    fmCreate = 0xFF00,
+};
+
+// A stream on a file. Share modes hold among this process's open file
+// streams (the same device and inode), as the system enforces them between
+// programs elsewhere: creating a file that is held open for reading without
+// write sharing fails with EFCreateError, and the file is left as it was.
+class TFileStream : public TStream {
+public:
+    // Opens (fmOpen*) or creates (fmCreate) the file; EFOpenError or
+    // EFCreateError with the file name when that fails. With followLinks
+    // false a symbolic link at the path is refused rather than followed.
+    TFileStream(const std::string& fileName, uint16_t mode, bool followLinks = true);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    // A short read or write returns the smaller count (0 for a failed call)
+    // and raises nothing.
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    int32_t Seek(int32_t offset, int32_t origin) override;
+    void SetSize(int32_t newSize) override;
+
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::string fileName_;
+    int fd_ = -1;
+    bool canWrite_ = false;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
