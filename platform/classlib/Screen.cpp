@@ -1,0 +1,7 @@
+#include "platform/classlib/Screen.h"
+
+namespace {
+TScreen TheScreen;
+}
+
+TScreen* Screen = &TheScreen;
