@@ -153,3 +153,11 @@ int32_t TFileStream::Seek(int32_t offset, int32_t origin) {
 void TFileStream::SetSize(int32_t newSize) {
     if (canWrite_ && newSize >= 0 && ::ftruncate(fd_, newSize) == 0 && Position() > newSize) SetPosition(newSize);
 }
+
+bool TFileStream::CreateAllowed(const std::string& fileName) {
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return true;
+    if (S_ISDIR(st.st_mode)) return false;
+    return ShareAllows(st.st_dev, st.st_ino, AccessOf(fmCreate), SharedOf(fmCreate));
+}

@@ -42,6 +42,10 @@ public:
 
     const std::string& FileName() const { return fileName_; }
 
+    // Whether creating the file would be allowed: false for a folder and for
+    // a file that this process holds open in a way that refuses a writer.
+    static bool CreateAllowed(const std::string& fileName);
+
 private:
     std::string fileName_;
     int fd_ = -1;
