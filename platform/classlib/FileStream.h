@@ -41,6 +41,8 @@ public:
     void SetSize(int32_t newSize) override;
 
     const std::string& FileName() const { return fileName_; }
+    // The system's descriptor of the open file, for checks on the file itself.
+    int Handle() const { return fd_; }
 
     // Whether creating the file would be allowed: false for a folder and for
     // a file that this process holds open in a way that refuses a writer.

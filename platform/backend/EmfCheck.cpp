@@ -1,0 +1,73 @@
+#include "platform/backend/EmfCheck.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+extern "C" {
+#include <uemf.h>
+#include <uemf_endian.h>
+#include <uemf_safe.h>
+}
+
+namespace {
+
+// The record check reads size and type as they stand when told that the
+// record is already in this machine's byte order (images are little-endian,
+// and so is every machine this runs on); 0 would have it swap them first.
+constexpr int RecordInMachineOrder = 1;
+
+template <typename T>
+T FieldAt(const uint8_t* data, size_t offset) {
+    T value;
+    std::memcpy(&value, data + offset, sizeof value);
+    return value;
+}
+
+bool HeaderIsSound(const uint8_t* data, size_t size, uint32_t recordSize) {
+    return recordSize >= U_SIZE_EMRHEADER_MIN &&
+           FieldAt<uint32_t>(data, offsetof(U_EMRHEADER, dSignature)) == U_ENHMETA_SIGNATURE &&
+           FieldAt<uint32_t>(data, offsetof(U_EMRHEADER, nBytes)) == size;
+}
+
+}  // namespace
+
+bool EmfImageIsSound(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < U_SIZE_EMRHEADER_MIN || size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return false;
+    const char* start = reinterpret_cast<const char*>(data);
+    const char* limit = start + size;
+    const char* record = start;
+    while (limit - record >= static_cast<ptrdiff_t>(sizeof(U_EMR))) {
+        uint32_t recordSize = 0;
+        uint32_t type = 0;
+        if (!U_emf_record_sizeok(record, limit, &recordSize, &type, RecordInMachineOrder)) return false;
+        if (recordSize != FieldAt<uint32_t>(reinterpret_cast<const uint8_t*>(record), 4)) return false;
+        // Records are whole 32-bit words; a size of 0 would never move on.
+        if (recordSize < sizeof(U_EMR) || recordSize % 4 != 0) return false;
+        const bool first = record == start;
+        if (first != (type == U_EMR_HEADER)) return false;
+        if (first && !HeaderIsSound(data, size, recordSize)) return false;
+        if (!U_emf_record_safe(record)) return false;
+        if (type == U_EMR_EOF) return true;
+        record += recordSize;
+    }
+    return false;
+}
+
+EmfHeaderFields ReadEmfHeaderFields(const uint8_t* data, size_t size) {
+    EmfHeaderFields fields;
+    if (data == nullptr || size < U_SIZE_EMRHEADER_MIN) return fields;
+    const auto frame = FieldAt<U_RECTL>(data, offsetof(U_EMRHEADER, rclFrame));
+    const auto device = FieldAt<U_SIZEL>(data, offsetof(U_EMRHEADER, szlDevice));
+    const auto millimeters = FieldAt<U_SIZEL>(data, offsetof(U_EMRHEADER, szlMillimeters));
+    fields.FrameLeft = frame.left;
+    fields.FrameTop = frame.top;
+    fields.FrameRight = frame.right;
+    fields.FrameBottom = frame.bottom;
+    fields.DevicePixelsX = device.cx;
+    fields.DevicePixelsY = device.cy;
+    fields.DeviceMillimetersX = millimeters.cx;
+    fields.DeviceMillimetersY = millimeters.cy;
+    return fields;
+}
