@@ -20,5 +20,8 @@ public:
     void StretchDraw(const TRect& rect, const TMetafile& metafile) override;
 
 private:
+    void Frame(const TRect& area, const TPen& pen);
+    void ThinLine(TPoint from, TPoint to, const TPen& pen);
+
     QPainter* painter_;
 };

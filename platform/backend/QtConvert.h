@@ -1,0 +1,87 @@
+#pragma once
+
+// Every conversion between the layer's types and Qt's lives here, so that
+// each rule (colour byte order, the exclusive right and bottom edges, the
+// text encoding, font heights) is written once.
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/classlib/Canvas.h"
+#include "platform/classlib/Graphics.h"
+
+// The layer's texts are 8-bit strings holding UTF-8.
+inline QString ToQString(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::string FromQString(const QString& text) { return text.toUtf8().toStdString(); }
+
+// TColor is 0x00BBGGRR; the top byte is no alpha.
+inline QColor ToQColor(TColor color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+inline TColor FromQColor(const QColor& color) {
+    return static_cast<TColor>(color.red()) | static_cast<TColor>(color.green()) << 8 |
+           static_cast<TColor>(color.blue()) << 16;
+}
+
+inline TColor FromQRgb(QRgb rgb) {
+    return static_cast<TColor>(qRed(rgb)) | static_cast<TColor>(qGreen(rgb)) << 8 |
+           static_cast<TColor>(qBlue(rgb)) << 16;
+}
+
+inline QPoint ToQPoint(TPoint point) { return QPoint(point.x, point.y); }
+
+inline TPoint FromQPoint(const QPoint& point) { return TPoint{point.x(), point.y()}; }
+
+// A TRect's right and bottom edges lie outside it; QRect's lie inside.
+// An inverted TRect gives an empty QRect rather than a mirrored one.
+inline QRect ToQRect(const TRect& rect) {
+    return QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1));
+}
+
+inline TRect FromQRect(const QRect& rect) {
+    return TRect{rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+// The area a TRect covers, as a float rectangle for painting and clipping:
+// pixel x covers [x, x + 1).
+inline QRectF ToQRectF(const TRect& rect) {
+    return QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom));
+}
+
+// A font as the canvas names it. Height follows the Windows rule: negative
+// is the character height in device pixels, positive the whole cell height
+// (character plus internal leading); 0 means Size in points, which Qt turns
+// into pixels at the paint device's own resolution.
+inline QFont ToQFont(const TFont& font) {
+    QFont qfont(ToQString(font.Name));
+    qfont.setStyleStrategy(QFont::NoAntialias);
+    qfont.setBold((font.Style & fsBold) != 0);
+    qfont.setItalic((font.Style & fsItalic) != 0);
+    qfont.setUnderline((font.Style & fsUnderline) != 0);
+    qfont.setStrikeOut((font.Style & fsStrikeOut) != 0);
+    qfont.setKerning(false);
+    if (font.Height < 0) {
+        qfont.setPixelSize(-font.Height);
+    } else if (font.Height > 0) {
+        // Scale the em so that ascent plus descent fills the asked cell.
+        qfont.setPixelSize(font.Height);
+        QFontMetricsF metrics(qfont);
+        const qreal cell = metrics.ascent() + metrics.descent();
+        if (cell > 0) qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Height * font.Height / cell))));
+    } else {
+        qfont.setPointSize(font.Size > 0 ? font.Size : 1);
+    }
+    return qfont;
+}
