@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -112,4 +114,26 @@ TEST(DateTimeTest, NowIsTodaysLocalTime) {
     const double expected =
         EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0);
     EXPECT_NEAR(Now(), expected, 2.0 / 86400.0);
+}
+
+TEST(FileApiTest, OnlyAFreshPrivateFileCountsAsOurs) {
+    const std::string folder = FreshFolder("pvtest-fresh");
+    char name[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(folder.c_str(), "PVX", 0, name), 0u);
+    auto check = [&](const char* path) {
+        int fd = ::open(path, O_RDONLY);
+        bool fresh = IsFreshPrivateFile(fd);
+        ::close(fd);
+        return fresh;
+    };
+    EXPECT_TRUE(check(name));
+    const std::string second = folder + "/second-name";
+    fs::create_hard_link(name, second);
+    EXPECT_FALSE(check(name)) << "a file with another name";
+    fs::remove(second);
+    { std::FILE* f = std::fopen(name, "w"); std::fputs("x", f); std::fclose(f); }
+    EXPECT_FALSE(check(name)) << "a file with content";
+    EXPECT_FALSE(check(folder.c_str())) << "a folder";
+    EXPECT_FALSE(IsFreshPrivateFile(-1));
+    fs::remove_all(folder);
 }

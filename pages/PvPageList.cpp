@@ -1,0 +1,273 @@
+#include "pages/PvPageList.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/classlib/Exception.h"
+#include "platform/classlib/FileReplacement.h"
+#include "platform/classlib/FileStream.h"
+#include "platform/classlib/MemoryStream.h"
+#include "platform/winapi/DateTime.h"
+
+namespace {
+
+constexpr int32_t HeaderSize = 128;
+constexpr int32_t FirstRecord = HeaderSize;
+constexpr uint16_t FormatTag = 3;
+constexpr uint16_t FormatSubTag = 305;
+constexpr size_t PageCountOffset = 8;
+constexpr size_t CreationTimeOffset = 16;
+constexpr size_t CompressionFlagOffset = 25;
+// Every decoded byte takes at least one code bit.
+constexpr int64_t MostBytesPerCodedByte = 8;
+constexpr int32_t DecodeChunk = 4096;
+
+template <typename T>
+void Put(uint8_t* header, size_t offset, T value) {
+    std::memcpy(header + offset, &value, sizeof value);
+}
+
+// Releases the page coder on every way out of the operation that made it.
+class CoderScope {
+public:
+    CoderScope(std::unique_ptr<TPvCompress>& coder, TStream& stream, bool encoding) : coder_(coder) {
+        coder_ = std::make_unique<TPvCompress>(stream, encoding);
+    }
+    ~CoderScope() { coder_.reset(); }
+    CoderScope(const CoderScope&) = delete;
+    CoderScope& operator=(const CoderScope&) = delete;
+
+private:
+    std::unique_ptr<TPvCompress>& coder_;
+};
+
+}  // namespace
+
+TPvPageList::TPvPageList() { InitializeCriticalSection(&ListLock); }
+
+TPvPageList::~TPvPageList() {
+    delete PageStream;
+    PageStream = nullptr;
+    DeleteCriticalSection(&ListLock);
+}
+
+TPvStream& TPvPageList::Stream() {
+    if (PageStream == nullptr) throw std::logic_error("the page list holds no page stream");
+    return *PageStream;
+}
+
+void TPvPageList::ClearPages() { StoredPages = 0; }
+
+void TPvPageList::WriteInt(int32_t value) { Stream().WriteBuffer(&value, sizeof value); }
+
+bool TPvPageList::ReadInt(int32_t& value) { return Stream().Read(&value, sizeof value) == sizeof value; }
+
+void TPvPageList::AddPage(const TMetafile& page) {
+    CriticalSectionGuard guard(ListLock);
+    ++StoredPages;
+    // The header takes bytes 0..127 before the first record is appended.
+    if (StoredPages == 1) WriteHeader();
+    if (CompressPages) AddCodedPage(page);
+    else AddPlainPage(page);
+}
+
+TPvPageList::RecordFrame TPvPageList::BeginRecord() {
+    TPvStream& stream = Stream();
+    RecordFrame frame;
+    frame.Start = stream.Size();
+    stream.SetPosition(frame.Start);
+    WriteInt(StoredPages);
+    frame.LinkPosition = frame.Start + 4;
+    WriteInt(frame.LinkPosition);
+    return frame;
+}
+
+void TPvPageList::EndRecord(const RecordFrame& frame) {
+    TPvStream& stream = Stream();
+    WriteInt(frame.Start);
+    const int32_t end = stream.Position();
+    stream.SetPosition(frame.LinkPosition);
+    WriteInt(end);
+    stream.SetPosition(end);
+}
+
+void TPvPageList::AddPlainPage(const TMetafile& page) {
+    const RecordFrame frame = BeginRecord();
+    page.SaveToStream(Stream());
+    EndRecord(frame);
+}
+
+void TPvPageList::AddCodedPage(const TMetafile& page) {
+    TMemoryStream image;
+    page.SaveToStream(image);
+    const RecordFrame frame = BeginRecord();
+    {
+        CoderScope scope(PageCoder, Stream(), true);
+        WriteInt(image.Size());
+        const uint8_t* bytes = image.Memory();
+        const int32_t size = image.Size();
+        for (int32_t i = 0; i < size; ++i) PageCoder->EncodeByte(bytes[i]);
+        PageCoder->Flush();
+    }
+    EndRecord(frame);
+}
+
+void TPvPageList::Finish() { WriteHeader(); }
+
+void TPvPageList::WriteHeader() {
+    uint8_t header[HeaderSize] = {};
+    Put(header, 0, FormatTag);
+    Put(header, 2, FormatSubTag);
+    Put(header, PageCountOffset, StoredPages);
+    Put(header, CreationTimeOffset, Now());
+    header[CompressionFlagOffset] = CompressPages ? 1 : 0;
+    Stream().SetPosition(0);
+    Stream().WriteBuffer(header, HeaderSize);
+}
+
+void TPvPageList::ReadHeader() {
+    uint8_t header[HeaderSize] = {};
+    Stream().SetPosition(0);
+    Stream().Read(header, HeaderSize);
+    std::memcpy(&StoredPages, header + PageCountOffset, sizeof StoredPages);
+    CompressPages = header[CompressionFlagOffset] != 0;
+}
+
+void TPvPageList::OpenReportFile(const std::string& fileName) {
+    delete PageStream;
+    PageStream = nullptr;
+    PageStream = TPvStream::CreateReadOnly(fileName).release();
+    ReadHeader();
+}
+
+void TPvPageList::CopyToFile(const std::string& fileName) {
+    TPvStream& stream = Stream();
+    TFileReplacement replacement(fileName);
+    try {
+        TFileStream file(replacement.ScratchName(), fmCreate, false);
+        stream.CopyAllTo(file);
+    } catch (const EFCreateError&) {
+        throw EFCreateError(fileName);
+    }
+    replacement.Commit();
+}
+
+void TPvPageList::SeekFirstPage() { Stream().SetPosition(FirstRecord); }
+
+bool TPvPageList::SeekLastPage() {
+    TPvStream& stream = Stream();
+    const int32_t size = stream.Size();
+    if (size < 4) {
+        stream.SetPosition(size);
+        return false;
+    }
+    stream.SetPosition(size - 4);
+    int32_t offset = 0;
+    if (!ReadInt(offset) || offset < FirstRecord || offset >= size) return false;
+    stream.SetPosition(offset);
+    return true;
+}
+
+bool TPvPageList::SeekPage(int32_t n) {
+    TPvStream& stream = Stream();
+    if (n == 1) {
+        SeekFirstPage();
+        return true;
+    }
+    if (n == StoredPages) return SeekLastPage();
+    if (stream.Position() == stream.Size() && !SeekLastPage()) return false;
+    int32_t p = 0;
+    if (!ReadInt(p)) return false;
+    stream.Seek(-4, soFromCurrent);
+    if (p == n) return true;
+    return n > p ? WalkForward(n) : WalkBackward(n);
+}
+
+// A walk that ends without page n stays at the start of the last record it
+// reached, so that the next walk begins at a record again and not inside one.
+bool TPvPageList::StopAt(int32_t recordStart) {
+    Stream().SetPosition(recordStart);
+    return false;
+}
+
+bool TPvPageList::WalkForward(int32_t n) {
+    TPvStream& stream = Stream();
+    const int32_t size = stream.Size();
+    for (int32_t moves = 0;; ++moves) {
+        const int32_t start = stream.Position();
+        int32_t p = 0;
+        if (!ReadInt(p)) return false;
+        if (p == n) {
+            stream.SetPosition(start);
+            return true;
+        }
+        int32_t next = 0;
+        if (moves >= StoredPages || !ReadInt(next) || next <= start || next >= size) return StopAt(start);
+        stream.SetPosition(next);
+        ++WalkMoves;
+    }
+}
+
+bool TPvPageList::WalkBackward(int32_t n) {
+    TPvStream& stream = Stream();
+    for (int32_t moves = 0;; ++moves) {
+        const int32_t start = stream.Position();
+        int32_t p = 0;
+        if (!ReadInt(p)) return false;
+        if (p == n) {
+            stream.SetPosition(start);
+            return true;
+        }
+        if (moves >= StoredPages || start <= FirstRecord) return StopAt(start);
+        stream.SetPosition(start - 4);
+        int32_t previous = 0;
+        if (!ReadInt(previous) || previous < FirstRecord || previous >= start) return StopAt(start);
+        stream.SetPosition(previous);
+        ++WalkMoves;
+    }
+}
+
+std::unique_ptr<TMetafile> TPvPageList::ReadPage(int32_t n) {
+    if (n < 1 || n > StoredPages) return nullptr;
+    CriticalSectionGuard guard(ListLock);
+    if (PageStream == nullptr || !SeekPage(n)) return nullptr;
+    int32_t pageNumber = 0;
+    int32_t next = 0;
+    if (!ReadInt(pageNumber) || !ReadInt(next)) return nullptr;
+    std::unique_ptr<TMetafile> page;
+    if (CompressPages) {
+        page = ReadCodedPage();
+        if (!page) return nullptr;
+    } else {
+        page = std::make_unique<TMetafile>();
+        page->LoadFromStream(*PageStream);
+    }
+    int32_t recordStart = 0;
+    ReadInt(recordStart);
+    return page;
+}
+
+// A damaged record can announce any length; one that its remaining coded
+// bytes cannot hold gives no page, before anything is allocated or decoded.
+std::unique_ptr<TMetafile> TPvPageList::ReadCodedPage() {
+    TPvStream& stream = Stream();
+    int32_t uncodedLength = 0;
+    if (!ReadInt(uncodedLength)) return nullptr;
+    const int64_t codedLeft = static_cast<int64_t>(stream.Size()) - stream.Position();
+    if (uncodedLength > codedLeft * MostBytesPerCodedByte) return nullptr;
+    TMemoryStream image;
+    {
+        CoderScope scope(PageCoder, stream, false);
+        uint8_t chunk[DecodeChunk];
+        for (int32_t left = uncodedLength; left > 0;) {
+            const int32_t n = left < DecodeChunk ? left : DecodeChunk;
+            for (int32_t i = 0; i < n; ++i) PageCoder->DecodeByte(chunk[i]);
+            image.WriteBuffer(chunk, n);
+            left -= n;
+        }
+    }
+    image.SetPosition(0);
+    auto page = std::make_unique<TMetafile>();
+    page->LoadFromStream(image);
+    return page;
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "pages/PvCompress.h"
+#include "pages/PvStream.h"
+#include "platform/classlib/MemoryStream.h"
+#include "tests/support/Corpus.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(const Bytes& input) {
+    TMemoryStream out;
+    {
+        TPvCompress coder(out, true);
+        for (uint8_t b : input) coder.EncodeByte(b);
+    }
+    return Bytes(out.Memory(), out.Memory() + out.Size());
+}
+
+// Decodes count bytes from coded; consumed tells how many coded bytes were read.
+Bytes Decode(const Bytes& coded, size_t count, int32_t* consumed = nullptr) {
+    TMemoryStream in;
+    in.WriteBuffer(coded.data(), static_cast<int32_t>(coded.size()));
+    in.SetPosition(0);
+    Bytes result(count);
+    {
+        TPvCompress coder(in, false);
+        for (uint8_t& b : result) coder.DecodeByte(b);
+    }
+    if (consumed) *consumed = in.Position();
+    return result;
+}
+
+}  // namespace
+
+TEST(PvCompressTest, WorkedExamples) {
+    struct Case {
+        Bytes input, coded;
+    };
+    const Case cases[] = {
+        {{0x61, 0x62, 0x63}, {0x46, 0x3D, 0x01}},
+        {Bytes(10, 0x61), {0x46, 0xC5, 0x1F}},
+        {{0xFF, 0xFF, 0x00}, {0x00, 0x3C, 0x01}},
+        {{0x00}, {0x80}},
+        {{0xFF}, {0x00, 0x00}},
+        {{0x61}, {0x46}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Encode(c.input), c.coded);
+        int32_t consumed = -1;
+        EXPECT_EQ(Decode(c.coded, c.input.size(), &consumed), c.input);
+        EXPECT_EQ(consumed, static_cast<int32_t>(c.coded.size()));
+    }
+    int32_t consumed = 0;
+    EXPECT_EQ(Decode({0x46, 0x3D, 0x01}, 1, &consumed), Bytes({0x61}));
+    EXPECT_EQ(consumed, 1);
+    EXPECT_EQ(Decode({0x46, 0x3D, 0x01}, 2, &consumed), Bytes({0x61, 0x62}));
+    EXPECT_EQ(consumed, 2);
+}
+
+TEST(PvCompressTest, SpareLeafAndMissingCodedBytesDecodeAsZero) {
+    // Eight 0 bits and then a 1 reach the spare leaf, which encoding never makes.
+    int32_t consumed = 0;
+    EXPECT_EQ(Decode({0x00, 0x01}, 1, &consumed), Bytes({0x00}));
+    EXPECT_EQ(consumed, 2);
+    // Coded bytes the stream cannot supply count as 0 bytes; the count of
+    // decoded bytes stays the one asked for.
+    EXPECT_EQ(Decode({}, 40), Decode(Bytes(40, 0), 40));
+    EXPECT_EQ(Decode({0x46}, 12), Decode({0x46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 12));
+}
+
+TEST(PvCompressTest, RandomDataRoundTripsThroughAPageStream) {
+    std::mt19937 random(20240601);
+    for (size_t length : {1u, 2u, 255u, 4096u, 150000u}) {
+        for (int skew : {0, 1}) {
+            Bytes input(length);
+            for (auto& b : input) b = static_cast<uint8_t>(skew ? (random() % 7 == 0 ? random() : 'a') : random());
+            auto stream = TPvStream::CreateInMemory(100000);
+            {
+                TPvCompress coder(*stream, true);
+                for (uint8_t b : input) coder.EncodeByte(b);
+            }
+            const int32_t codedEnd = stream->Position();
+            stream->WriteBuffer("tail", 4);
+            stream->SetPosition(0);
+            Bytes output(length);
+            {
+                TPvCompress coder(*stream, false);
+                for (auto& b : output) coder.DecodeByte(b);
+            }
+            EXPECT_EQ(output, input) << length << " skew " << skew;
+            EXPECT_EQ(stream->Position(), codedEnd);
+        }
+    }
+}
+
+TEST(PvCompressTest, CorpusImagesRoundTrip) {
+    const auto files = CorpusFiles("emf");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const auto& file : files) {
+        const auto data = ReadWholeFile(file);
+        const Bytes input(data.begin(), data.end());
+        const Bytes coded = Encode(input);
+        int32_t consumed = 0;
+        EXPECT_EQ(Decode(coded, input.size(), &consumed), input) << file;
+        EXPECT_EQ(consumed, static_cast<int32_t>(coded.size())) << file;
+        EXPECT_LT(coded.size(), input.size()) << file;
+    }
+}

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "pages/PvPageList.h"
+#include "platform/classlib/Exception.h"
+#include "platform/classlib/MemoryStream.h"
+#include "platform/winapi/DateTime.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/EmfFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+int32_t I32(const Bytes& b, size_t at) {
+    int32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+void PutI32(Bytes& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+
+Bytes Content(TStream& stream) {
+    Bytes b(static_cast<size_t>(stream.Size()));
+    const int32_t keep = stream.Position();
+    stream.SetPosition(0);
+    stream.Read(b.data(), static_cast<int32_t>(b.size()));
+    stream.SetPosition(keep);
+    return b;
+}
+
+// Page k of a test file: an image of its own size and fill byte.
+Bytes PageImage(int k) { return MakeEmf({.TotalBytes = static_cast<uint32_t>(400 + 40 * k), .Fill = static_cast<uint8_t>(k)}); }
+
+class PvPageListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("pvtest-pages-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Path(const char* name) const { return (folder_ / name).string(); }
+
+    // A run into the page store: pages added, then Finish, as the printer does.
+    static std::unique_ptr<TPvPageList> Run(const std::vector<Bytes>& images, bool coded, bool finish = true) {
+        auto list = std::make_unique<TPvPageList>();
+        list->CompressPages = coded;
+        list->PageStream = TPvStream::CreateInMemory(100000).release();
+        for (const Bytes& image : images) {
+            TMetafile page;
+            page.SetBytes(image);
+            list->AddPage(page);
+        }
+        if (finish) list->Finish();
+        return list;
+    }
+
+    std::string SavedFile(const char* name, int pages, bool coded) {
+        std::vector<Bytes> images;
+        for (int k = 1; k <= pages; ++k) images.push_back(PageImage(k));
+        Run(images, coded)->CopyToFile(Path(name));
+        return Path(name);
+    }
+
+    fs::path folder_;
+};
+
+}  // namespace
+
+TEST_F(PvPageListTest, TwoPlainPagesMakeTheExampleFile) {
+    const Bytes first = MakeEmf({.TotalBytes = 1000, .Fill = 1});
+    const Bytes second = MakeEmf({.TotalBytes = 1500, .Fill = 2});
+    auto list = Run({first, second}, false);
+    const Bytes file = Content(*list->PageStream);
+    ASSERT_EQ(file.size(), 2652u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes({0x03, 0x00, 0x31, 0x01}));
+    EXPECT_EQ(I32(file, 8), 2);
+    EXPECT_EQ(file[25], 0);
+    for (size_t at : {4, 5, 6, 7, 12, 13, 14, 15, 24}) EXPECT_EQ(file[at], 0) << at;
+    for (size_t at = 26; at < 128; ++at) EXPECT_EQ(file[at], 0) << at;
+    EXPECT_EQ(I32(file, 128), 1);
+    EXPECT_EQ(I32(file, 132), 1140);
+    EXPECT_EQ(Bytes(file.begin() + 136, file.begin() + 1136), first);
+    EXPECT_EQ(I32(file, 1136), 128);
+    EXPECT_EQ(I32(file, 1140), 2);
+    EXPECT_EQ(I32(file, 1144), 2652);
+    EXPECT_EQ(Bytes(file.begin() + 1148, file.begin() + 2648), second);
+    EXPECT_EQ(I32(file, 2648), 1140);
+
+    auto page = list->ReadPage(2);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Bytes(), second);
+    EXPECT_EQ(list->PageStream->Position(), 2652);
+    EXPECT_EQ(list->ReadPage(1)->Bytes(), first);
+    for (int32_t n : {0, -1, 3}) EXPECT_EQ(list->ReadPage(n), nullptr) << n;
+}
+
+TEST_F(PvPageListTest, HeaderSaysOnePageUntilFinishRewritesIt) {
+    auto list = Run({PageImage(1)}, true, false);
+    const Bytes afterFirst = Content(*list->PageStream);
+    EXPECT_EQ(I32(afterFirst, 8), 1);
+    EXPECT_EQ(afterFirst[25], 1);
+    double firstTime;
+    std::memcpy(&firstTime, &afterFirst[16], 8);
+    EXPECT_NEAR(firstTime, Now(), 5.0 / 86400);
+    for (int k = 2; k <= 3; ++k) {
+        TMetafile page;
+        page.SetBytes(PageImage(k));
+        list->AddPage(page);
+    }
+    EXPECT_EQ(I32(Content(*list->PageStream), 8), 1);
+    EXPECT_EQ(list->ReadPage(3)->Bytes(), PageImage(3)) << "pages of a running run are readable";
+    usleep(2000);
+    list->Finish();
+    EXPECT_EQ(list->PageStream->Position(), 128);
+    const Bytes finished = Content(*list->PageStream);
+    EXPECT_EQ(I32(finished, 8), 3);
+    double endTime;
+    std::memcpy(&endTime, &finished[16], 8);
+    EXPECT_GT(endTime, firstTime);
+    EXPECT_EQ(Bytes(finished.begin() + 128, finished.begin() + static_cast<long>(afterFirst.size())),
+              Bytes(afterFirst.begin() + 128, afterFirst.end()))
+        << "Finish touches only the header";
+}
+
+TEST_F(PvPageListTest, RunsWithoutPages) {
+    for (bool coded : {false, true}) {
+        auto finished = Run({}, coded);
+        const Bytes header = Content(*finished->PageStream);
+        ASSERT_EQ(header.size(), 128u);
+        EXPECT_EQ(header[0], 3);
+        EXPECT_EQ(I32(header, 8), 0);
+        EXPECT_EQ(header[25], coded ? 1 : 0);
+        finished->CopyToFile(Path("empty.pvx"));
+        TPvPageList opened;
+        opened.OpenReportFile(Path("empty.pvx"));
+        EXPECT_EQ(opened.StoredPages, 0);
+        EXPECT_EQ(opened.CompressPages, coded);
+        EXPECT_EQ(opened.ReadPage(1), nullptr);
+    }
+    EXPECT_EQ(Run({}, false, false)->PageStream->Size(), 0);
+    WriteFile(Path("zero.pvx"), {});
+    TPvPageList opened;
+    opened.CompressPages = true;
+    opened.OpenReportFile(Path("zero.pvx"));
+    EXPECT_EQ(opened.StoredPages, 0);
+    EXPECT_FALSE(opened.CompressPages);
+}
+
+TEST_F(PvPageListTest, WalkMovesBetweenRecordsOfAFivePageFile) {
+    const std::string path = SavedFile("five.pvx", 5, false);
+    TPvPageList list;
+    list.OpenReportFile(path);
+    ASSERT_EQ(list.StoredPages, 5);
+    struct Step {
+        int32_t page;
+        int64_t moves;
+    };
+    auto walk = [&](std::initializer_list<Step> steps) {
+        for (const Step& s : steps) {
+            const int64_t before = list.WalkMoves;
+            auto page = list.ReadPage(s.page);
+            ASSERT_TRUE(page) << s.page;
+            EXPECT_EQ(page->Bytes(), PageImage(s.page));
+            EXPECT_EQ(list.WalkMoves - before, s.moves) << "page " << s.page;
+        }
+    };
+    walk({{1, 0}, {2, 0}, {3, 0}, {2, 2}, {2, 1}, {5, 0}, {1, 0}, {4, 2}});
+    list.CopyToFile(Path("copy.pvx"));
+    EXPECT_EQ(list.PageStream->Position(), list.PageStream->Size());
+    walk({{2, 3}});
+}
+
+TEST_F(PvPageListTest, FivePagesAnnouncedWithThreeHeld) {
+    const std::string path = SavedFile("three.pvx", 3, false);
+    Bytes file = FileBytes(path);
+    PutI32(file, 8, 5);
+    file[0] = 7;  // other format tags are taken as they come
+    file[2] = 9;
+    WriteFile(path, file);
+    TPvPageList list;
+    list.OpenReportFile(path);
+    EXPECT_EQ(list.StoredPages, 5);
+    EXPECT_EQ(list.ReadPage(4), nullptr);
+    auto second = list.ReadPage(2);
+    ASSERT_TRUE(second) << "the failed walk stays at a record";
+    EXPECT_EQ(second->Bytes(), PageImage(2));
+    auto last = list.ReadPage(5);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Bytes(), PageImage(3));
+    EXPECT_EQ(list.ReadPage(4), nullptr);
+}
+
+TEST_F(PvPageListTest, CodedFileReadsBackAndFailsWhenReadAsPlain) {
+    const std::string path = SavedFile("coded.pvx", 3, true);
+    Bytes file = FileBytes(path);
+    EXPECT_EQ(file[25], 1);
+    {
+        TPvPageList list;
+        list.OpenReportFile(path);
+        EXPECT_TRUE(list.CompressPages);
+        for (int k : {1, 2, 3, 1}) EXPECT_EQ(list.ReadPage(k)->Bytes(), PageImage(k)) << k;
+    }
+    file[25] = 0;
+    WriteFile(path, file);
+    TPvPageList plain;
+    plain.OpenReportFile(path);
+    try {
+        plain.ReadPage(1);
+        FAIL();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Metafile is not valid");
+    }
+}
+
+TEST_F(PvPageListTest, EveryCodedPageStartsFromAFreshCoder) {
+    const Bytes same = PageImage(4);
+    auto list = Run({PageImage(1), same, same}, true);
+    const Bytes file = Content(*list->PageStream);
+    const int32_t second = I32(file, 128 + 4);
+    const int32_t third = I32(file, second + 4);
+    const int32_t end = I32(file, third + 4);
+    ASSERT_EQ(third - second, end - third);
+    EXPECT_EQ(Bytes(file.begin() + second + 8, file.begin() + third - 4),
+              Bytes(file.begin() + third + 8, file.begin() + end - 4));
+    EXPECT_EQ(I32(file, second + 8), static_cast<int32_t>(same.size()));
+}
+
+TEST_F(PvPageListTest, PagesOfARunThatMovedToItsTemporaryFile) {
+    std::vector<Bytes> images;
+    for (int k = 1; k <= 4; ++k) images.push_back(MakeEmf({.TotalBytes = 40000, .Fill = static_cast<uint8_t>(k)}));
+    for (bool coded : {false, true}) {
+        auto list = Run(images, coded);
+        if (!coded) {
+            EXPECT_FALSE(list->PageStream->HeldInMemory());
+        }
+        for (int k : {4, 1, 3, 2}) EXPECT_EQ(list->ReadPage(k)->Bytes(), images[k - 1]) << k;
+    }
+}
+
+TEST_F(PvPageListTest, CorpusImagesSurviveACodedFile) {
+    const auto files = CorpusFiles("emf");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    std::vector<Bytes> images;
+    for (const auto& f : files) {
+        auto d = ReadWholeFile(f);
+        images.emplace_back(d.begin(), d.end());
+    }
+    auto list = Run(images, true);
+    list->CopyToFile(Path("corpus.pvx"));
+    TPvPageList opened;
+    opened.OpenReportFile(Path("corpus.pvx"));
+    for (size_t k = 1; k <= images.size(); ++k) EXPECT_EQ(opened.ReadPage(static_cast<int32_t>(k))->Bytes(), images[k - 1]);
+}
+
+TEST_F(PvPageListTest, DamagedRecordsGiveNoPageOrTheImageError) {
+    const std::string plainPath = SavedFile("plain.pvx", 3, false);
+    const std::string codedPath = SavedFile("coded.pvx", 3, true);
+    const Bytes plain = FileBytes(plainPath);
+    const Bytes coded = FileBytes(codedPath);
+    const int32_t plain2 = I32(plain, 132);
+    const int32_t coded2 = I32(coded, 132);
+    const int32_t codedLeft = static_cast<int32_t>(coded.size()) - (coded2 + 12);
+    struct Case {
+        const char* what;
+        const Bytes* base;
+        size_t at;
+        int32_t value;
+        int32_t before;  // page read first, to place the cursor; 0 for none
+        int32_t page;
+        const char* result;  // "none", "page" or the error text
+    };
+    const Case cases[] = {
+        {"image with a damaged record", &plain, static_cast<size_t>(plain2) + 8 + 108 + 4, 4096, 0, 2, "Metafile is not valid"},
+        {"image announcing more than the file", &plain, static_cast<size_t>(plain2) + 8 + 48, 1 << 30, 0, 2, "Stream read error"},
+        {"next offset pointing back", &plain, 132, 128, 0, 2, "none"},
+        {"next offset past the end", &plain, 132, 1 << 30, 0, 2, "none"},
+        {"previous start pointing forward", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, plain2 + 8, 3, 2, "none"},
+        {"previous start inside the header", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, 100, 3, 2, "none"},
+        {"last record pointing into the header", &plain, plain.size() - 4, 127, 0, 3, "none"},
+        {"coded length beyond what its bits can hold", &coded, static_cast<size_t>(coded2) + 8, codedLeft * 8 + 1, 0, 2, "none"},
+        {"coded length of 2 GB", &coded, static_cast<size_t>(coded2) + 8, 0x7FFFFFFF, 0, 2, "none"},
+        {"coded length at the bound, the image and more", &coded, static_cast<size_t>(coded2) + 8, codedLeft * 8, 0, 2, "page"},
+        {"coded length 0", &coded, static_cast<size_t>(coded2) + 8, 0, 0, 2, "Metafile is not valid"},
+        {"coded length negative", &coded, static_cast<size_t>(coded2) + 8, -5, 0, 2, "Metafile is not valid"},
+        {"coded page number unknown", &coded, static_cast<size_t>(coded2), 9, 0, 2, "none"},
+    };
+    for (const Case& c : cases) {
+        Bytes damaged = *c.base;
+        PutI32(damaged, c.at, c.value);
+        const std::string path = Path("damaged.pvx");
+        WriteFile(path, damaged);
+        TPvPageList list;
+        list.OpenReportFile(path);
+        if (c.before != 0) list.ReadPage(c.before);
+        std::string result;
+        try {
+            result = list.ReadPage(c.page) ? "page" : "none";
+        } catch (const Exception& e) {
+            result = e.what();
+        }
+        EXPECT_EQ(result, c.result) << c.what;
+        auto first = list.ReadPage(1);
+        EXPECT_TRUE(first && first->Bytes() == PageImage(1)) << c.what << ": page 1 afterwards";
+    }
+    // A file cut inside its last record.
+    WriteFile(Path("cut.pvx"), Bytes(plain.begin(), plain.end() - 30));
+    TPvPageList cut;
+    cut.OpenReportFile(Path("cut.pvx"));
+    EXPECT_EQ(cut.ReadPage(3), nullptr);
+    EXPECT_EQ(cut.ReadPage(2), nullptr) << "sought from the end, where the failed seek left the cursor";
+    EXPECT_EQ(cut.ReadPage(1)->Bytes(), PageImage(1));
+    EXPECT_EQ(cut.ReadPage(2)->Bytes(), PageImage(2));
+}
+
+TEST_F(PvPageListTest, SavingOntoTheOpenFileFailsAndSavingElsewhereCopiesIt) {
+    const std::string path = SavedFile("open.pvx", 3, true);
+    const Bytes original = FileBytes(path);
+    TPvPageList list;
+    list.OpenReportFile(path);
+    try {
+        list.CopyToFile(path);
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    }
+    EXPECT_EQ(FileBytes(path), original);
+    EXPECT_EQ(list.ReadPage(2)->Bytes(), PageImage(2));
+    list.CopyToFile(Path("other.pvx"));
+    EXPECT_EQ(FileBytes(Path("other.pvx")), original);
+
+    const std::string missing = Path("missing.pvx");
+    try {
+        list.OpenReportFile(missing);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(list.PageStream, nullptr);
+    EXPECT_EQ(list.StoredPages, 3);
+}
