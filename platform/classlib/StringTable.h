@@ -10,4 +10,5 @@ inline constexpr const char* MemoryStreamError = "Out of memory while expanding 
 inline constexpr const char* InvalidMetafile = "Metafile is not valid";
 inline constexpr const char* PrinterIndexError = "Printer index out of range";
 inline constexpr const char* PrintingError = "Printing in progress";
+inline constexpr const char* NotPrintingError = "Printer is not currently printing";
 }  // namespace ClassLibText

@@ -1,0 +1,3 @@
+#include "printing/PvPrinterSettings.h"
+
+TPvPrinterSettings::TPvPrinterSettings() = default;
