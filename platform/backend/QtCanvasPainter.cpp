@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <vector>
-#include <stdexcept>
 
 #include "platform/backend/MetafilePicture.h"
 #include "platform/backend/QtConvert.h"
@@ -23,9 +22,14 @@ constexpr int32_t kFarAway = 1 << 28;
 int32_t Clamped(int32_t value) { return std::clamp(value, -kFarAway, kFarAway); }
 
 // Windows takes a rectangle's corners in either order.
+TRect Ordered(const TRect& rect) {
+    return TRect{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom), std::max(rect.Left, rect.Right),
+                 std::max(rect.Top, rect.Bottom)};
+}
+
 TRect Normalized(const TRect& rect) {
-    return TRect{Clamped(std::min(rect.Left, rect.Right)), Clamped(std::min(rect.Top, rect.Bottom)),
-                 Clamped(std::max(rect.Left, rect.Right)), Clamped(std::max(rect.Top, rect.Bottom))};
+    const TRect ordered = Ordered(rect);
+    return TRect{Clamped(ordered.Left), Clamped(ordered.Top), Clamped(ordered.Right), Clamped(ordered.Bottom)};
 }
 
 // Thin lines up to this many pixels are stepped pixel by pixel.
@@ -192,8 +196,7 @@ void QtCanvasPainter::ThinLine(TPoint from, TPoint to, const TPen& pen) {
 }
 
 void QtCanvasPainter::Ellipse(const TRect& rect, const TPen& pen, const TBrush& brush) {
-    const TRect area{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom), std::max(rect.Left, rect.Right),
-                     std::max(rect.Top, rect.Bottom)};
+    const TRect area = Ordered(rect);
     if (IsEmpty(area)) return;
     const QRectF box = ToQRectF(area);
     if (brush.Style != bsClear) {
@@ -227,6 +230,9 @@ void QtCanvasPainter::Text(TPoint at, const std::string& text, const TFont& font
     painter_->drawText(QPoint(at.x, at.y + metrics.ascent()), qtext);
 }
 
-void QtCanvasPainter::StretchDraw(const TRect&, const TMetafile&) {
-    throw std::logic_error("drawing a metafile on a canvas is not built yet");
+// An image that cannot be made into a picture draws nothing, and nothing
+// is raised while painting.
+void QtCanvasPainter::StretchDraw(const TRect& rect, const TMetafile& metafile) {
+    if (metafile.Empty()) return;
+    if (const MetafilePicture* picture = metafile.Picture()) picture->Draw(*painter_, Ordered(rect));
 }

@@ -18,12 +18,14 @@ public:
     TColor Color = clBlack;
     int32_t Width = 1;
     TPenStyle Style = psSolid;
+    bool operator==(const TPen&) const = default;
 };
 
 class TBrush {
 public:
     TColor Color = clWhite;
     TBrushStyle Style = bsSolid;
+    bool operator==(const TBrush&) const = default;
 };
 
 class TFont {
@@ -34,6 +36,7 @@ public:
     int32_t Size = 10;
     TColor Color = clBlack;
     uint8_t Style = 0;  // or-ed TFontStyle
+    bool operator==(const TFont&) const = default;
 };
 
 // A drawing surface: a control, an image, a printer page or a metafile

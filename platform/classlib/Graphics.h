@@ -13,6 +13,7 @@ inline constexpr TColor clBlue = 0xFF0000;
 struct TPoint {
     int32_t x = 0;
     int32_t y = 0;
+    bool operator==(const TPoint&) const = default;
 };
 
 // A rectangle from (Left, Top) to (Right, Bottom); drawing covers the

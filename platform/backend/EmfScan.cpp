@@ -1,0 +1,55 @@
+#include "platform/backend/EmfScan.h"
+
+#include <uemf.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/backend/EmfCheck.h"
+
+namespace {
+
+template <typename T>
+T Read(const std::vector<uint8_t>& bytes, size_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// Fills in the frame from the header; false when it holds no area or the
+// reference device has no size.
+bool TakeFrame(const std::vector<uint8_t>& bytes, EmfLayout& layout) {
+    const auto bounds = Read<U_RECTL>(bytes, offsetof(U_EMRHEADER, rclBounds));
+    const auto frame = Read<U_RECTL>(bytes, offsetof(U_EMRHEADER, rclFrame));
+    const auto device = Read<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlDevice));
+    const auto millimetres = Read<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlMillimeters));
+    if (device.cx <= 0 || device.cy <= 0 || millimetres.cx <= 0 || millimetres.cy <= 0) return false;
+    const double perHundredthX = device.cx / (millimetres.cx * 100.0);
+    const double perHundredthY = device.cy / (millimetres.cy * 100.0);
+    layout.frameLeft = frame.left * perHundredthX;
+    layout.frameTop = frame.top * perHundredthY;
+    layout.frameWidth = (static_cast<double>(frame.right) - frame.left) * perHundredthX;
+    layout.frameHeight = (static_cast<double>(frame.bottom) - frame.top) * perHundredthY;
+    layout.boundsLeft = bounds.left;
+    layout.boundsTop = bounds.top;
+    return layout.frameWidth > 0 && layout.frameHeight > 0;
+}
+
+}  // namespace
+
+std::optional<EmfLayout> ScanEmf(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMaxDrawnImageBytes || !EmfImageIsSound(bytes.data(), bytes.size())) return std::nullopt;
+    EmfLayout layout;
+    if (!TakeFrame(bytes, layout)) return std::nullopt;
+    // The check above has seen every record up to the end-of-file record
+    // lie within the bytes.
+    size_t offset = 0;
+    for (;;) {
+        const auto record = Read<U_EMR>(bytes, offset);
+        if (++layout.records > kMaxDrawnRecords) return std::nullopt;
+        offset += record.nSize;
+        if (record.iType == U_EMR_EOF) break;
+    }
+    layout.length = offset;
+    return layout;
+}

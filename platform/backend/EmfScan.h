@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What a drawing needs to know of an image, found by walking its records
+// once before anything else reads them.
+struct EmfLayout {
+    size_t length = 0;  // the bytes up to and including the end-of-file record
+    uint32_t records = 0;
+    // The frame in pixels of the reference device, and the bounds' top left
+    // (where the converted picture's origin lies).
+    double frameLeft = 0, frameTop = 0, frameWidth = 0, frameHeight = 0;
+    int32_t boundsLeft = 0, boundsTop = 0;
+};
+
+// What one image may cost to draw; beyond it the image draws nothing.
+inline constexpr size_t kMaxDrawnImageBytes = 64u << 20;
+inline constexpr uint32_t kMaxDrawnRecords = 200000;
+
+// The layout of a sound image (see EmfCheck.h) that stays within the
+// bounds above; none otherwise.
+std::optional<EmfLayout> ScanEmf(const std::vector<uint8_t>& bytes);
