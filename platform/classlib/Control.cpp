@@ -1,0 +1,81 @@
+#include "platform/classlib/Control.h"
+
+#include "platform/classlib/Exception.h"
+#include "platform/classlib/WinControl.h"
+
+namespace {
+
+constexpr const char* ParentLoopError = "A control cannot be placed inside itself";
+
+bool IsInside(const TControl* control, const TWinControl* container) {
+    for (const TControl* step = container; step; step = step->Parent())
+        if (step == control) return true;
+    return false;
+}
+
+}  // namespace
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() { TControl::SetParent(nullptr); }
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_) return;
+    if (parent && IsInside(this, parent)) throw Exception(ParentLoopError);
+    if (parent_) parent_->RemoveControl(this);
+    parent_ = parent;
+    if (parent_) parent_->InsertControl(this);
+}
+
+void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    BoundsChanged();
+    if (resized) Resize();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    VisibleChanged();
+}
+
+LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
+    TMessage performed{message, wParam, lParam, 0};
+    WndProc(performed);
+    return performed.Result;
+}
+
+void TControl::WndProc(TMessage& message) { Dispatch(message); }
+
+void TControl::Dispatch(TMessage& message) {
+    auto found = handlers_.find(message.Msg);
+    if (found == handlers_.end()) {
+        DefaultHandler(message);
+        return;
+    }
+    // A copy, so that a handler may replace its own registration.
+    TMessageHandler handler = found->second;
+    handler(message);
+}
+
+void TControl::DefaultHandler(TMessage& message) { message.Result = 0; }
+
+void TControl::SetMessageHandler(UINT message, TMessageHandler handler) {
+    handlers_.insert_or_assign(message, std::move(handler));
+}
+
+void TControl::Resize() {
+    if (OnResize) OnResize(this);
+}
+
+void TControl::TakeReportedSize(int32_t width, int32_t height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    Resize();
+}

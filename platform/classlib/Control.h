@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/classlib/Component.h"
+#include "platform/winapi/Messages.h"
+
+class TWinControl;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A control: a component with a place inside a windowed parent, bounds and
+// visibility, and message handlers chosen by message number. Its bounds are
+// read through the accessors and changed through the setters, which keep
+// the toolkit's window in step.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return parent_; }
+    // Places the control inside the parent, or takes it out (none).
+    virtual void SetParent(TWinControl* parent);
+
+    int32_t Left() const { return left_; }
+    int32_t Top() const { return top_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    void SetLeft(int32_t left) { SetBounds(left, top_, width_, height_); }
+    void SetTop(int32_t top) { SetBounds(left_, top, width_, height_); }
+    void SetWidth(int32_t width) { SetBounds(left_, top_, width, height_); }
+    void SetHeight(int32_t height) { SetBounds(left_, top_, width_, height); }
+    // A change of size runs Resize (and OnResize) before this returns.
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    TNotifyEvent OnResize;
+
+    // Hands the message to this control's handlers at once and gives the
+    // result; no window is needed.
+    LRESULT Perform(UINT message, WPARAM wParam, LPARAM lParam);
+    // Every message of the control passes here; the default dispatches it.
+    virtual void WndProc(TMessage& message);
+    // Calls the handler registered for the message's number, or
+    // DefaultHandler when there is none.
+    void Dispatch(TMessage& message);
+    // Messages without a handler: Result 0.
+    virtual void DefaultHandler(TMessage& message);
+
+protected:
+    using TMessageHandler = std::function<void(TMessage&)>;
+    // Registers the handler of one message number; a later registration of
+    // the same number (a derived control's) replaces the earlier one.
+    void SetMessageHandler(UINT message, TMessageHandler handler);
+    template <class Control>
+    void SetMessageHandler(UINT message, void (Control::*handler)(TMessage&)) {
+        Control* self = static_cast<Control*>(this);
+        SetMessageHandler(message, [self, handler](TMessage& m) { (self->*handler)(m); });
+    }
+
+    // After a change of size; raises OnResize when it is set.
+    virtual void Resize();
+    // After the setters changed bounds or visibility; windowed controls
+    // move their window.
+    virtual void BoundsChanged() {}
+    virtual void VisibleChanged() {}
+    // Takes a size that the window reports without moving the window back.
+    void TakeReportedSize(int32_t width, int32_t height);
+
+private:
+    friend class TWinControl;
+
+    TWinControl* parent_ = nullptr;
+    int32_t left_ = 0;
+    int32_t top_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool visible_ = true;
+    std::unordered_map<UINT, TMessageHandler> handlers_;
+};

@@ -1,0 +1,90 @@
+#include "platform/classlib/WinControl.h"
+
+#include <algorithm>
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+    SetMessageHandler(WM_SIZE, &TWinControl::WMSize);
+}
+
+TWinControl::~TWinControl() {
+    while (!controls_.empty()) controls_.back()->SetParent(nullptr);
+    DestroyHandle();
+}
+
+HWND TWinControl::Handle() {
+    if (!handle_) CreateHandle();
+    return handle_;
+}
+
+void TWinControl::CreateHandle() {
+    if (Parent()) Parent()->Handle();
+    HWND handle = AllocateWindowHandle(this);
+    try {
+        window_ = CreateWindowObject(handle);
+    } catch (...) {
+        ReleaseWindowHandle(handle);
+        throw;
+    }
+    handle_ = handle;
+    PlaceWindow();
+    // A window shows with everything inside it.
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->Handle();
+}
+
+void TWinControl::PlaceWindow() {
+    window_->SetParentWindow(Parent() ? Parent()->Window() : nullptr);
+    window_->SetBounds(Left(), Top(), Width(), Height());
+    window_->SetVisible(Visible() && Parent());
+}
+
+void TWinControl::DestroyHandle() {
+    if (!handle_) return;
+    // The handle goes first, so that whatever the toolkit reports while the
+    // windows are taken down reaches no control.
+    ReleaseWindowHandle(handle_);
+    handle_ = 0;
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->DestroyHandle();
+    window_.reset();
+}
+
+void TWinControl::SetParent(TWinControl* parent) {
+    if (parent == Parent()) return;
+    TControl::SetParent(parent);
+    if (!parent) {
+        DestroyHandle();
+        return;
+    }
+    // Inside a parent that has its window, a control has its own.
+    if (!handle_) {
+        if (parent->HandleAllocated()) CreateHandle();
+        return;
+    }
+    parent->Handle();
+    PlaceWindow();
+}
+
+std::unique_ptr<ControlWindow> TWinControl::CreateWindowObject(HWND handle) { return NewControlWindow(handle); }
+
+void TWinControl::BoundsChanged() {
+    if (window_) window_->SetBounds(Left(), Top(), Width(), Height());
+}
+
+void TWinControl::VisibleChanged() {
+    if (window_) window_->SetVisible(Visible() && Parent());
+}
+
+void TWinControl::ReceiveMessage(TMessage& message) { WndProc(message); }
+
+void TWinControl::WMSize(TMessage& message) {
+    auto size = static_cast<uint32_t>(message.LParam);
+    TakeReportedSize(static_cast<int32_t>(size & 0xFFFF), static_cast<int32_t>(size >> 16));
+}
+
+void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+
+void TWinControl::RemoveControl(TControl* control) {
+    auto found = std::find(controls_.begin(), controls_.end(), control);
+    if (found != controls_.end()) controls_.erase(found);
+}
