@@ -15,7 +15,7 @@ void QtControlWindow::SetParentWindow(ControlWindow* parent) {
     auto* parentWindow = dynamic_cast<QtControlWindow*>(parent);
     // Changing the parent hides a widget; the control's visibility is set
     // again right after.
-    widget_->setParent(parentWindow ? parentWindow->Widget() : nullptr);
+    widget_->setParent(parentWindow ? parentWindow->ClientWidget() : nullptr);
 }
 
 void QtControlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {

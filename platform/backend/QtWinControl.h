@@ -16,6 +16,9 @@ public:
     ~QtControlWindow() override;
 
     QWidget* Widget() const { return widget_; }
+    // Where the windows of child controls go: the widget itself, or the
+    // inner area of a widget with a frame or scroll bars.
+    virtual QWidget* ClientWidget() const { return widget_; }
 
     void SetParentWindow(ControlWindow* parent) override;
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;

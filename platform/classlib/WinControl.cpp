@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
-    SetMessageHandler(WM_SIZE, &TWinControl::WMSize);
-}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) { SetMessageHandler(WM_SIZE, &TWinControl::WMSize); }
 
 TWinControl::~TWinControl() {
     while (!controls_.empty()) controls_.back()->SetParent(nullptr);
@@ -35,7 +33,7 @@ void TWinControl::CreateHandle() {
 void TWinControl::PlaceWindow() {
     window_->SetParentWindow(Parent() ? Parent()->Window() : nullptr);
     window_->SetBounds(Left(), Top(), Width(), Height());
-    window_->SetVisible(Visible() && Parent());
+    window_->SetVisible(ShowsWindow());
 }
 
 void TWinControl::DestroyHandle() {
@@ -72,7 +70,7 @@ void TWinControl::BoundsChanged() {
 }
 
 void TWinControl::VisibleChanged() {
-    if (window_) window_->SetVisible(Visible() && Parent());
+    if (window_) window_->SetVisible(ShowsWindow());
 }
 
 void TWinControl::ReceiveMessage(TMessage& message) { WndProc(message); }

@@ -15,7 +15,10 @@ class TWinControl : public TControl, public MessageReceiver {
 public:
     explicit TWinControl(TComponent* owner);
     // Its child controls leave it (and lose their windows) first; they stay
-    // alive for their owners to destroy.
+    // alive for their owners to destroy. The handle lives until this
+    // destructor runs: a derived control whose destructor does more than
+    // free memory calls DestroyHandle first, so that no message reaches a
+    // half-destroyed control.
     ~TWinControl() override;
 
     // The window handle; makes the window (and the parents' windows) when
@@ -40,6 +43,9 @@ protected:
     // Makes the toolkit window for the new handle; kinds of control with a
     // window of their own kind override it.
     virtual std::unique_ptr<ControlWindow> CreateWindowObject(HWND handle);
+    // Whether the window is on screen: a visible control inside a parent. A
+    // window without a parent stays hidden; forms decide on their own.
+    virtual bool ShowsWindow() const { return Visible() && Parent(); }
     void BoundsChanged() override;
     void VisibleChanged() override;
 

@@ -10,8 +10,7 @@ namespace {
 // Writes its name into the log when it goes; may take a sibling with it.
 class LoggedComponent : public TComponent {
 public:
-    LoggedComponent(TComponent* owner, std::string name, std::vector<std::string>& log)
-        : TComponent(owner), log_(log) {
+    LoggedComponent(TComponent* owner, std::string name, std::vector<std::string>& log) : TComponent(owner), log_(log) {
         Name = std::move(name);
     }
     ~LoggedComponent() override {

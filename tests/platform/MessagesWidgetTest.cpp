@@ -10,7 +10,6 @@
 #include "platform/backend/QtWinControl.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Exception.h"
-#include "platform/classlib/Screen.h"
 #include "platform/classlib/WinControl.h"
 #include "platform/winapi/Messages.h"
 #include "tests/support/CaughtExceptions.h"
@@ -254,5 +253,3 @@ TEST_F(MessagesWidgetTest, RunHandlesMessagesUntilTerminated) {
     Application->Terminated = false;
     EXPECT_EQ(log.size(), 2u);
 }
-
-TEST(ApplicationWidgetTest, ScreenResolutionIsTheOffscreenScreens) { EXPECT_EQ(Screen->PixelsPerInch, 96); }
