@@ -296,17 +296,23 @@ PrinterGeometry CupsPrintDriver::Geometry(const std::string& printer, const DEVM
     QPrinterInfo info = KnownInfo(printer);
     int32_t resolution = Resolution(printer);
     QPageLayout layout = LayoutOf(info, mode);
-    QRect full = layout.fullRectPixels(resolution);
-    QRect paint = layout.paintRectPixels(resolution);
+    // From millimetres: the toolkit's own pixel rectangles go through whole
+    // points and lose up to a pixel and a half on each edge.
+    QSizeF sheet = layout.pageSize().size(QPageSize::Millimeter);
+    if (layout.orientation() == QPageLayout::Landscape) sheet.transpose();
+    QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    auto pixels = [resolution](qreal millimetres) {
+        return static_cast<int32_t>(std::lround(millimetres / 25.4 * resolution));
+    };
     PrinterGeometry page;
     page.ResolutionX = resolution;
     page.ResolutionY = resolution;
-    page.PageWidth = paint.width();
-    page.PageHeight = paint.height();
-    page.PhysicalWidth = full.width();
-    page.PhysicalHeight = full.height();
-    page.OffsetX = paint.x();
-    page.OffsetY = paint.y();
+    page.PhysicalWidth = pixels(sheet.width());
+    page.PhysicalHeight = pixels(sheet.height());
+    page.OffsetX = pixels(margins.left());
+    page.OffsetY = pixels(margins.top());
+    page.PageWidth = page.PhysicalWidth - page.OffsetX - pixels(margins.right());
+    page.PageHeight = page.PhysicalHeight - page.OffsetY - pixels(margins.bottom());
     geometries_[key] = page;
     return page;
 }
