@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Exception.h"
+#include "platform/classlib/FileStream.h"
 #include "platform/classlib/Screen.h"
 
 TEST(ApplicationWidgetTest, ScreenResolutionIsTheOffscreenScreens) { EXPECT_EQ(Screen->PixelsPerInch, 96); }
@@ -27,4 +32,26 @@ TEST(ApplicationWidgetTest, DefaultHandlerShowsTheMessageInABoxAndReturnsWhenItI
     Application->HandleException(Exception("Printer on fire"));
     Application->OnException = saved;
     EXPECT_EQ(shown.toStdString(), "Printer on fire");
+}
+
+TEST(ApplicationWidgetTest, WritingPastTheFileSizeLimitIsAWriteErrorNotTheProgramsEnd) {
+    std::string path = (std::filesystem::temp_directory_path() / "pvtest-size-limit").string();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::vector<char> block(4096, 'x');
+    bool failed = false;
+    {
+        TFileStream file(path, fmCreate);
+        try {
+            file.WriteBuffer(block.data(), static_cast<int32_t>(block.size()));
+        } catch (const EWriteError&) {
+            failed = true;
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(failed);
 }
