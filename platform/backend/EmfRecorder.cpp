@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -127,7 +128,9 @@ UemfRecorder::~UemfRecorder() { emf_htable_free(&handles_); }
 // round(round(w * 2540 / ppi) * ppi / 2540) == w for any ppi below 2540.
 void UemfRecorder::WriteHeader(int32_t width, int32_t height) {
     const int64_t ppi = pixelsPerInch_;
-    auto toFrame = [ppi](int64_t pixels) { return static_cast<int32_t>((pixels * 2540 * 2 + ppi) / (2 * ppi)); };
+    auto toFrame = [ppi](int64_t pixels) {
+        return static_cast<int32_t>(std::min<int64_t>((pixels * 2540 * 2 + ppi) / (2 * ppi), INT32_MAX));
+    };
     const U_RECTL bounds = ToRectl(0, 0, width - 1, height - 1);
     const U_RECTL frame = ToRectl(0, 0, toFrame(width), toFrame(height));
     const U_SIZEL device = sizel_set(static_cast<int32_t>(ppi * 10), static_cast<int32_t>(ppi * 10));

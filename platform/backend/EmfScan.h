@@ -16,9 +16,13 @@ struct EmfLayout {
     int32_t boundsLeft = 0, boundsTop = 0;
 };
 
-// What one image may cost to draw; beyond it the image draws nothing.
+// What one image may cost to draw; beyond it the image draws nothing. A
+// report page holds a few thousand records and the largest real-world
+// images seen some twenty thousand; the SVG renderer spends 0.1 to 0.4 ms
+// on each element, so this keeps one drawing to seconds at worst. The byte
+// bound leaves room for embedded pictures.
 inline constexpr size_t kMaxDrawnImageBytes = 64u << 20;
-inline constexpr uint32_t kMaxDrawnRecords = 200000;
+inline constexpr uint32_t kMaxDrawnRecords = 100000;
 
 // The layout of a sound image (see EmfCheck.h) that stays within the
 // bounds above; none otherwise.

@@ -15,7 +15,7 @@ namespace {
 
 // An SVG beyond this is refused rather than parsed into a document tree of
 // many times its size.
-constexpr size_t kMaxSvgBytes = 128u << 20;
+constexpr size_t kMaxSvgBytes = 64u << 20;
 
 // The image's records turned into SVG by libemf2svg; empty when it refuses.
 // Only the records up to the end-of-file record are handed over, and only

@@ -1,0 +1,124 @@
+// Drawing a page on an image of A4 at 96 pixels per inch (794 x 1123), the
+// preview's page at 100 %: the first drawing of a page (its conversion
+// included) and a repaint of a page already converted, for the real-world
+// images beside the project and for a report page recorded here.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend/QtRuntime.h"
+#include "platform/classlib/Bitmap.h"
+#include "platform/classlib/MemoryStream.h"
+#include "platform/classlib/Metafile.h"
+#include "platform/classlib/MetafileCanvas.h"
+
+namespace {
+
+constexpr int32_t kPageWidth = 794;
+constexpr int32_t kPageHeight = 1123;
+
+std::vector<std::vector<uint8_t>> CorpusImages() {
+    namespace fs = std::filesystem;
+    std::vector<std::vector<uint8_t>> images;
+    const fs::path folder = fs::path(PV_SOURCE_DIR) / ".." / "shared" / "corpus" / "emf";
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return images;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return images;
+}
+
+// A page as a report prints it: a frame, a heading, 60 lines of text with
+// rules between them.
+std::vector<uint8_t> ReportPage() {
+    TMetafile metafile;
+    metafile.SetWidth(kPageWidth);
+    metafile.SetHeight(kPageHeight);
+    {
+        TMetafileCanvas canvas(&metafile, 0);
+        canvas.Brush.Style = bsClear;
+        canvas.Rectangle(38, 38, kPageWidth - 38, kPageHeight - 38);
+        canvas.Font.Size = 14;
+        canvas.Font.Style = fsBold;
+        canvas.TextOut(50, 45, "Quarterly statement");
+        canvas.Font.Size = 10;
+        canvas.Font.Style = 0;
+        for (int line = 0; line < 60; ++line) {
+            const int32_t y = 80 + line * 16;
+            canvas.TextOut(50, y, "Item " + std::to_string(line + 1) + "  delivered to the northern depot");
+            canvas.TextOut(600, y, std::to_string(1000 + line * 37) + ".00");
+            canvas.MoveTo(50, y + 15);
+            canvas.LineTo(kPageWidth - 50, y + 15);
+        }
+    }
+    return metafile.Bytes();
+}
+
+std::unique_ptr<TMetafile> Loaded(const std::vector<uint8_t>& bytes) {
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetBytes(bytes);
+    return metafile;
+}
+
+void Draw(TBitmap& bitmap, const TMetafile& metafile) {
+    bitmap.Canvas()->StretchDraw(Rect(0, 0, kPageWidth, kPageHeight), metafile);
+    benchmark::DoNotOptimize(bitmap.Pixel(0, 0));  // ends the painting
+}
+
+void FirstDrawing(benchmark::State& state, const std::vector<std::vector<uint8_t>>& pages) {
+    if (pages.empty()) {
+        state.SkipWithError("no pages");
+        return;
+    }
+    TBitmap bitmap;
+    bitmap.SetSize(kPageWidth, kPageHeight);
+    size_t next = 0;
+    for (auto _ : state) {
+        auto metafile = Loaded(pages[next++ % pages.size()]);
+        Draw(bitmap, *metafile);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Repaint(benchmark::State& state, const std::vector<std::vector<uint8_t>>& pages) {
+    if (pages.empty()) {
+        state.SkipWithError("no pages");
+        return;
+    }
+    std::vector<std::unique_ptr<TMetafile>> metafiles;
+    TBitmap bitmap;
+    bitmap.SetSize(kPageWidth, kPageHeight);
+    for (const auto& page : pages) {
+        metafiles.push_back(Loaded(page));
+        Draw(bitmap, *metafiles.back());  // converted once, before timing
+    }
+    size_t next = 0;
+    for (auto _ : state) Draw(bitmap, *metafiles[next++ % metafiles.size()]);
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureToolkitApplication();
+    static const std::vector<std::vector<uint8_t>> corpus = CorpusImages();
+    static const std::vector<std::vector<uint8_t>> report = {ReportPage()};
+    for (auto* bench : {benchmark::RegisterBenchmark("FirstDrawing/corpus", FirstDrawing, corpus),
+                        benchmark::RegisterBenchmark("Repaint/corpus", Repaint, corpus),
+                        benchmark::RegisterBenchmark("FirstDrawing/reportPage", FirstDrawing, report),
+                        benchmark::RegisterBenchmark("Repaint/reportPage", Repaint, report)})
+        bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
