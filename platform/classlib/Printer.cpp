@@ -217,8 +217,11 @@ void TPrinter::SetPrinterIndex(int32_t index) {
     state_->CheckPrinting(false);
     int32_t count = static_cast<int32_t>(state_->PrinterNames().size());
     if (index != -1 && (index < 0 || index >= count)) throw EPrinter(ClassLibText::PrinterIndexError);
+    // Choosing the printer already in use keeps its device mode, so that a
+    // settings object that read it stays bound to live memory.
+    int32_t before = state_->CurrentIndex();
     state_->Index = index;
-    state_->DropDeviceMode();
+    if (state_->CurrentIndex() != before) state_->DropDeviceMode();
 }
 
 void TPrinter::GetPrinter(char* device, char* driver, char* port, HGLOBAL& deviceMode, size_t size) {

@@ -1,0 +1,127 @@
+// Loading, saving and printing the pages the report printer holds as a whole.
+#include "printing/PvPrinter.h"
+
+#include "pages/PvPageList.h"
+#include "pages/PvStream.h"
+#include "platform/classlib/Application.h"
+#include "platform/classlib/Canvas.h"
+#include "platform/classlib/FileReplacement.h"
+#include "platform/classlib/Metafile.h"
+#include "platform/classlib/Screen.h"
+#include "platform/classlib/WinControl.h"
+#include "platform/winapi/DeviceContext.h"
+#include "platform/winapi/Messages.h"
+#include "printing/PrinterSettings.h"
+#include "printing/PvMessages.h"
+
+namespace {
+
+// Page sizes are compared in whole units of 4 mm.
+int32_t FourMillimetreUnits(long double tenthsOfMillimetre) {
+    return static_cast<int32_t>(tenthsOfMillimetre / 40.0L);
+}
+
+}  // namespace
+
+void TPvPrinter::LoadReportFile(const std::string& FileName) {
+    if (RunStatus != StatusIdle) DiscardPages();
+    PageStore = std::make_unique<TPvPageList>();
+    PageStore->OpenReportFile(FileName);
+    PageTotal = PageStore->StoredPages;
+    DeviceScaleX = static_cast<long double>(Screen->PixelsPerInch) / 254.0L;
+    DeviceScaleY = DeviceScaleX;
+    if (PageTotal > 0) RecognizePaper();
+    PageStream = PageStore->PageStream;
+    RunStatus = StatusFinished;
+    PrintSetupHook = nullptr;
+    ExportHook = nullptr;
+    LoadedFromFile = true;
+}
+
+void TPvPrinter::RecognizePaper() {
+    // The printer is still idle here, where FetchPage refuses every page.
+    int32_t width = 0;
+    int32_t length = 0;
+    {
+        std::unique_ptr<TMetafile> page = PageStore->ReadPage(1);
+        if (!page) return;
+        width = FourMillimetreUnits(static_cast<long double>(page->Width()) / DeviceScaleX);
+        length = FourMillimetreUnits(static_cast<long double>(page->Height()) / DeviceScaleX);
+    }
+    // No early exit: every success applies its pair of settings, so the
+    // last one that the printer takes decides.
+    for (int format = Letter; format <= ESheet; ++format) {
+        auto paper = static_cast<TPvPaperSize>(format);
+        int32_t tableWidth = static_cast<int32_t>(PaperDimensions[paper].Width / 4.0L);
+        int32_t tableLength = static_cast<int32_t>(PaperDimensions[paper].Length / 4.0L);
+        if (width == tableWidth && length == tableLength) {
+            SetPaperFormat(paper);
+            SetPaperOrientation(poPortrait);
+        }
+        if (length == tableWidth && width == tableLength) {
+            SetPaperFormat(paper);
+            SetPaperOrientation(poLandscape);
+        }
+    }
+}
+
+void TPvPrinter::SaveReportFile(const std::string& FileName) {
+    if (RunStatus != StatusFinished || !PageStream) return;
+    // The copy goes to a new file beside the target and takes its name only
+    // once complete, so a failed save leaves the old file as it was.
+    TFileReplacement replacement(FileName);
+    PageStore->CopyToFile(replacement.ScratchName());
+    replacement.Commit();
+}
+
+void TPvPrinter::ExportWithFilter(TReportExportFilter* Filter) {
+    if (ExportHook) ExportHook(Filter);
+}
+
+void TPvPrinter::ShowPrinterSetup(TObject* Sender) {
+    if (PrintSetupHook) PrintSetupHook(Sender);
+}
+
+void TPvPrinter::PrintStoredPages() {
+    if (ReportWindow && !LoadedFromFile) {
+        PostMessageA(ReportWindow->Handle(), PrintRequestMessage, 0, 0);
+        return;
+    }
+    if (RunStatus != StatusFinished || !HasPrinters) return;
+    DevicePrinter->Title = DocumentTitle;
+    if (DevicePrinter->Printing()) DevicePrinter->Abort();
+    std::shared_ptr<bool> alive = alive_;
+    try {
+        DeviceSettings->WriteToDevice();
+        DevicePrinter->BeginDoc();
+        PrintPageRange(alive);
+    } catch (...) {
+        // The sheets drawn so far still go to the spooler; a printer that
+        // went away meanwhile took its job with it.
+        if (*alive && DevicePrinter->Printing()) DevicePrinter->EndDoc();
+        throw;
+    }
+    if (*alive && DevicePrinter->Printing()) DevicePrinter->EndDoc();
+}
+
+void TPvPrinter::PrintPageRange(const std::shared_ptr<bool>& alive) {
+    int32_t first = FirstPrintPage > 0 ? FirstPrintPage : 1;
+    int32_t last = LastPrintPage > 0 ? LastPrintPage : PageTotal;
+    TPrinter* printer = DevicePrinter.get();
+    for (int32_t i = first; i <= last; ++i) {
+        Application->ProcessMessages();
+        // What ran meanwhile may have released this printer (the preview
+        // closed) or taken its job (printing again): stop without touching
+        // anything of it.
+        if (!*alive || !printer->Printing()) return;
+        if (std::unique_ptr<TMetafile> page = FetchPage(i)) {
+            HDC dc = printer->Handle();
+            printer->Canvas()->StretchDraw(Rect(0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)), *page);
+        }
+        if (i < last && i < PageTotal) printer->NewPage();
+        if (CancelRequested) {
+            printer->Abort();
+            return;
+        }
+    }
+}
