@@ -76,14 +76,60 @@ void TPvCompress::EmitBit(bool one) {
     }
 }
 
+// The code is noted during the semi-splay's own walk from the leaf up: each
+// step reads whether a node is a right child before the step reshapes that
+// node's parent, so every node of the old path is seen once and the tree is
+// walked once per byte instead of twice. Noting by shifting left puts the
+// root's bit lowest, which is the order in which bits fill the coded bytes;
+// a code of up to 56 bits joins the pending bits in one step, and longer
+// codes, which only long runs of rare bytes make, go bit by bit.
 void TPvCompress::EncodeByte(uint8_t value) {
-    // The path is noted from the leaf up and sent from the root down.
-    bool bits[InnerNodes];
-    int count = 0;
-    for (uint16_t node = static_cast<uint16_t>(value + FirstLeaf); node != 0; node = ParentNode[node])
-        bits[count++] = RightChild[ParentNode[node]] == node;
-    while (count > 0) EmitBit(bits[--count]);
-    SemiSplay(value);
+    constexpr int FastBits = 56;
+    uint64_t code = 0;
+    int length = 0;
+    bool path[InnerNodes];
+    auto note = [&](bool right) {
+        path[length++] = right;
+        code = (code << 1) | static_cast<uint64_t>(right);
+    };
+    uint16_t a = static_cast<uint16_t>(value + FirstLeaf);
+    while (a != 0) {
+        const uint16_t c = ParentNode[a];
+        const bool aIsRight = RightChild[c] == a;
+        note(aIsRight);
+        if (c == 0) break;
+        const uint16_t d = ParentNode[c];
+        uint16_t b = LeftChild[d];
+        const bool cIsRight = b != c;
+        note(cIsRight);
+        if (!cIsRight) {
+            b = RightChild[d];
+            RightChild[d] = a;
+        } else {
+            LeftChild[d] = a;
+        }
+        if (aIsRight) RightChild[c] = b;
+        else LeftChild[c] = b;
+        ParentNode[a] = static_cast<uint8_t>(d);
+        ParentNode[b] = static_cast<uint8_t>(c);
+        a = d;
+    }
+    if (length <= FastBits) {
+        uint64_t bits = PendingOutput | (code << BitIndex);
+        int filled = BitIndex + length;
+        while (filled >= 8) {
+            const uint8_t full = static_cast<uint8_t>(bits);
+            bits >>= 8;
+            filled -= 8;
+            BitIndex = static_cast<uint8_t>(filled);
+            PendingOutput = static_cast<uint16_t>(bits & 0xFF);
+            CodedStream.WriteBuffer(&full, 1);
+        }
+        BitIndex = static_cast<uint8_t>(filled);
+        PendingOutput = static_cast<uint16_t>(bits & 0xFF);
+    } else {
+        while (length > 0) EmitBit(path[--length]);
+    }
 }
 
 uint8_t TPvCompress::FetchByte() {
@@ -101,7 +147,8 @@ void TPvCompress::DecodeByte(uint8_t& value) {
         } else {
             ++BitIndex;
         }
-        node = (PendingInput & BitMask[BitIndex]) != 0 ? RightChild[node] : LeftChild[node];
+        const uint16_t* const children[2] = {LeftChild, RightChild};
+        node = children[(PendingInput >> BitIndex) & 1][node];
     } while (node < FirstLeaf);
     const uint16_t v = static_cast<uint16_t>(node - FirstLeaf);
     SemiSplay(v);

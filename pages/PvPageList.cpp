@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "pages/PvStreamBuffer.h"
 #include "platform/classlib/Exception.h"
 #include "platform/classlib/FileReplacement.h"
 #include "platform/classlib/FileStream.h"
@@ -101,13 +102,15 @@ void TPvPageList::AddCodedPage(const TMetafile& page) {
     TMemoryStream image;
     page.SaveToStream(image);
     const RecordFrame frame = BeginRecord();
+    const int32_t size = image.DataSize();
+    WriteInt(size);
     {
-        CoderScope scope(PageCoder, Stream(), true);
-        WriteInt(image.Size());
+        TPvStreamBuffer coded(Stream(), true);
+        CoderScope scope(PageCoder, coded, true);
         const uint8_t* bytes = image.Memory();
-        const int32_t size = image.Size();
         for (int32_t i = 0; i < size; ++i) PageCoder->EncodeByte(bytes[i]);
         PageCoder->Flush();
+        coded.Finish();
     }
     EndRecord(frame);
 }
@@ -257,7 +260,8 @@ std::unique_ptr<TMetafile> TPvPageList::ReadCodedPage() {
     if (uncodedLength > codedLeft * MostBytesPerCodedByte) return nullptr;
     TMemoryStream image;
     {
-        CoderScope scope(PageCoder, stream, false);
+        TPvStreamBuffer coded(stream, false);
+        CoderScope scope(PageCoder, coded, false);
         uint8_t chunk[DecodeChunk];
         for (int32_t left = uncodedLength; left > 0;) {
             const int32_t n = left < DecodeChunk ? left : DecodeChunk;
@@ -265,6 +269,7 @@ std::unique_ptr<TMetafile> TPvPageList::ReadCodedPage() {
             image.WriteBuffer(chunk, n);
             left -= n;
         }
+        coded.Finish();
     }
     image.SetPosition(0);
     auto page = std::make_unique<TMetafile>();

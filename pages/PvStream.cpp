@@ -9,7 +9,6 @@
 namespace {
 
 constexpr DWORD TempPathLength = 255;
-constexpr int32_t CopyChunk = 10240;
 
 }  // namespace
 
@@ -73,7 +72,7 @@ int32_t TPvStream::Write(const void* buffer, int32_t count) {
     CriticalSectionGuard guard(streamLock_);
     if (!heldInMemory_) return fileData_->Write(buffer, count);
     const int32_t written = memoryData_->Write(buffer, count);
-    if (memoryData_->Size() > spillThreshold_) MoveToScratchFile();
+    if (memoryData_->DataSize() > spillThreshold_) MoveToScratchFile();
     return written;
 }
 
@@ -97,7 +96,7 @@ void TPvStream::MoveToScratchFile() {
     spillFileName_ = UniqueScratchFileName();
     try {
         fileData_ = OpenScratchFile(spillFileName_);
-        fileData_->WriteBuffer(memoryData_->Memory(), memoryData_->Size());
+        fileData_->WriteBuffer(memoryData_->Memory(), memoryData_->DataSize());
         // A retried move can come from a write inside the data, so the file
         // takes the cursor where memory had it.
         fileData_->SetPosition(memoryData_->Position());
@@ -120,10 +119,10 @@ void TPvStream::DiscardScratchFile() {
 void TPvStream::CopyAllTo(TStream& destination) {
     CriticalSectionGuard guard(streamLock_);
     Seek(0, soFromBeginning);
-    std::vector<char> buffer(CopyChunk);
+    std::vector<char> buffer(CopyBufferSize);
     int32_t n;
     do {
-        n = Read(buffer.data(), CopyChunk);
+        n = Read(buffer.data(), CopyBufferSize);
         destination.WriteBuffer(buffer.data(), n);
     } while (n > 0);
 }

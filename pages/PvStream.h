@@ -42,6 +42,10 @@ public:
     // Copies every byte, from offset 0 to the end, to the destination at its
     // position; EWriteError when the destination takes fewer.
     void CopyAllTo(TStream& destination);
+    // One buffer, allocated once per copy. At 64 KiB a save runs about as
+    // fast as the system's own file copy; small pieces cost a system call
+    // and a page-cache round for every few kilobytes.
+    static constexpr int32_t CopyBufferSize = 65536;
 
     bool HeldInMemory() const { return heldInMemory_; }
     const std::string& SpillFileName() const { return spillFileName_; }

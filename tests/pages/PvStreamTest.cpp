@@ -164,14 +164,15 @@ TEST_F(PvStreamTest, CopyAllToCopiesThroughOneBufferAndEndsAtTheEnd) {
         std::vector<int32_t> destinationWrites;
         int streamReads;
     };
+    constexpr int32_t piece = TPvStream::CopyBufferSize;
     const Case cases[] = {
         {0, {}, 1},
         {128, {128}, 2},
-        {10240, {10240}, 2},
-        {10241, {10240, 1}, 3},
+        {piece, {piece}, 2},
+        {piece + 1, {piece, 1}, 3},
     };
     for (const Case& c : cases) {
-        ReadCountingPvStream stream(100000);
+        ReadCountingPvStream stream(1000000);
         const Bytes data = Pattern(static_cast<size_t>(c.size));
         stream.WriteBuffer(data.data(), c.size);
         stream.SetPosition(3);
