@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pages/PvPageList.h"
+#include "platform/classlib/Application.h"
+#include "platform/classlib/Exception.h"
+#include "printing/PrinterSettings.h"
+#include "printing/PvMessages.h"
+#include "printing/PvPrinter.h"
+#include "printing/ReportExportFilter.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/ReportRun.h"
+#include "tests/support/ScriptedPrintDriver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A scripted printer offering the given paper numbers, with or without
+// the orientation member, and a device mode that starts on paper 9 (A4).
+ScriptedPrintDriver& InstallPrinter(std::vector<WORD> papers, bool orientation = true) {
+    ScriptedPrintDriver& driver = InstallScriptedPrintDriver();
+    ScriptedPrinter& printer = driver.Add("Office");
+    printer.DeviceMode = MakeDeviceMode(DM_PAPERSIZE | DM_COPIES | (orientation ? DM_ORIENTATION : 0));
+    printer.Papers = std::move(papers);
+    return driver;
+}
+
+class StoredPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Application->ProcessMessages(); }
+    ScratchFolder folder;
+};
+
+}  // namespace
+
+TEST_F(StoredPagesTest, PaperIsRecognizedFromTheSizeOfPageOne) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<WORD> papers;
+        bool orientation;
+        TPvPaperSize format;
+        TPrinterOrientation result;
+    };
+    const std::vector<Case> cases = {
+        {"A4 and A4Small: the last supported wins", 794, 1123, {9, 10}, true, A4Small, poPortrait},
+        {"A4 alone", 794, 1123, {9}, true, A4, poPortrait},
+        {"A4 unsupported keeps the format", 794, 1123, {1}, true, A4, poPortrait},
+        {"Letter, LetterSmall and Note: Note", 816, 1056, {1, 2, 18}, true, Note, poPortrait},
+        {"Letter without Note", 816, 1056, {1}, true, Letter, poPortrait},
+        {"A4 turned", 1123, 794, {9}, true, A4, poLandscape},
+        {"no orientation support keeps portrait", 1123, 794, {9}, false, A4, poPortrait},
+        {"Tabloid, Ledger, 11X17 without 11X17", 1050, 1625, {3, 4}, true, Ledger, poPortrait},
+        {"squares end in landscape", 385, 385, {24, 25}, true, DSheet, poLandscape},
+        {"36.98 units are 36, not A5's 37", 559, 794, {11}, true, A4, poPortrait},
+    };
+    for (const Case& c : cases) {
+        InstallPrinter(c.papers, c.orientation);
+        std::string file = folder.File("recognized.pvx");
+        WriteReportFile(file, 1, c.width, c.height);
+        TPvPrinter printer;
+        printer.SelectPrinter(-1);
+        printer.LoadReportFile(file);
+        EXPECT_EQ(printer.PaperFormat(), c.format) << c.what;
+        EXPECT_EQ(printer.PaperOrientation(), c.result) << c.what;
+        EXPECT_EQ(printer.RunStatus, StatusFinished) << c.what;
+    }
+}
+
+TEST_F(StoredPagesTest, WithoutPrintersTheLoadRecognizesNothingAndStillFinishes) {
+    InstallScriptedPrintDriver();
+    std::string file = folder.File("landscape.pvx");
+    WriteReportFile(file, 2, 1123, 794);
+    TPvPrinter printer;
+    printer.LoadReportFile(file);
+    EXPECT_EQ(printer.PaperFormat(), A4);
+    EXPECT_EQ(printer.PaperOrientation(), poPortrait);
+    EXPECT_EQ(printer.RunStatus, StatusFinished);
+    EXPECT_EQ(printer.PageTotal, 2);
+}
+
+TEST_F(StoredPagesTest, ALoadReplacesThePagesAndLeavesTheRunSettings) {
+    InstallPrinter({9});
+    std::string file = folder.File("three.pvx");
+    WriteReportFile(file, 3, 794, 1123, /*coded=*/true);
+    MessageRecorder preview;
+    TPvPrinter printer;
+    printer.NotifyWindow = &preview;
+    int setup = 0, exported = 0;
+    printer.PrintSetupHook = [&](TObject*) { ++setup; };
+    printer.ExportHook = [&](TReportExportFilter*) { ++exported; };
+    printer.FirstPrintPage = 2;
+    printer.DocumentTitle = "kept";
+    printer.BeginDocument();
+    printer.NewPage();
+
+    printer.LoadReportFile(file);
+    EXPECT_TRUE(printer.CancelRequested);  // the run was asked to stop
+    EXPECT_EQ(printer.RunStatus, StatusFinished);
+    EXPECT_EQ(printer.PageTotal, 3);
+    EXPECT_TRUE(printer.LoadedFromFile);
+    EXPECT_EQ(printer.PageStream, printer.PageStore->PageStream);
+    EXPECT_EQ(printer.DeviceScaleX, 96.0L / 254.0L);
+    EXPECT_EQ(printer.ToDeviceWidth(2100), 794);
+    EXPECT_EQ(printer.FirstPrintPage, 2);
+    EXPECT_EQ(printer.DocumentTitle, "kept");
+    EXPECT_EQ(printer.ReadyPages, 0);
+    for (int n = 1; n <= 3; ++n) EXPECT_NE(printer.FetchPage(n), nullptr) << n;
+
+    TReportExportFilter filter;
+    printer.ShowPrinterSetup(&printer);
+    printer.ExportWithFilter(&filter);
+    EXPECT_EQ(setup, 0);
+    EXPECT_EQ(exported, 0);
+    Application->ProcessMessages();
+    EXPECT_TRUE(preview.Messages.empty());
+}
+
+TEST_F(StoredPagesTest, LoadFailuresLeaveThePrinterIdle) {
+    InstallPrinter({9});
+    TPvPrinter printer;
+    RunPages(printer, 2);
+    std::string missing = folder.File("missing.pvx");
+    try {
+        printer.LoadReportFile(missing);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+    }
+    EXPECT_EQ(printer.RunStatus, StatusIdle);
+    EXPECT_EQ(printer.PageTotal, 2);
+    EXPECT_FALSE(printer.LoadedFromFile);
+
+    // A page 1 that is no metafile: its error passes, the count is taken.
+    std::string foreign = folder.File("foreign.pvx");
+    WriteReportFile(foreign, 4, 794, 1123, /*coded=*/true);
+    {
+        std::fstream f(foreign, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(25);
+        f.put('\0');  // coded pages now read as plain
+    }
+    try {
+        printer.LoadReportFile(foreign);
+        FAIL();
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), "Metafile is not valid");
+    }
+    EXPECT_EQ(printer.RunStatus, StatusIdle);
+    EXPECT_EQ(printer.PageTotal, 4);
+    EXPECT_FALSE(printer.LoadedFromFile);
+}
+
+TEST_F(StoredPagesTest, FilesWithoutAFindablePageOneOrWithNoPagesLoad) {
+    InstallPrinter({9});
+    std::string headerOnly = folder.File("header-only.pvx");
+    WriteReportFile(headerOnly, 3, 1123, 794);
+    fs::resize_file(headerOnly, 128);  // the header still counts 3 pages
+    TPvPrinter printer;
+    printer.LoadReportFile(headerOnly);
+    EXPECT_EQ(printer.RunStatus, StatusFinished);
+    EXPECT_EQ(printer.PageTotal, 3);
+    EXPECT_EQ(printer.PaperOrientation(), poPortrait);
+    EXPECT_EQ(printer.FetchPage(1), nullptr);
+
+    std::string empty = folder.File("empty.pvx");
+    WriteReportFile(empty, 0, 794, 1123);
+    printer.LoadReportFile(empty);
+    EXPECT_EQ(printer.PageTotal, 0);
+    EXPECT_EQ(printer.RunStatus, StatusFinished);
+    std::string copy = folder.File("empty-copy.pvx");
+    printer.SaveReportFile(copy);
+    EXPECT_EQ(Contents(copy), Contents(empty));
+}
+
+TEST_F(StoredPagesTest, SavingCopiesTheLoadedFileAndNeverItself) {
+    InstallPrinter({9});
+    std::string file = folder.File("five.pvx");
+    WriteReportFile(file, 5, 794, 1123);
+    const std::string original = Contents(file);
+    TPvPrinter printer;
+    printer.LoadReportFile(file);
+
+    std::string copy = folder.File("copy.pvx");
+    printer.SaveReportFile(copy);
+    EXPECT_EQ(Contents(copy), original);
+    printer.SaveReportFile(copy);  // replacing a file of that name
+    EXPECT_EQ(Contents(copy), original);
+
+    try {
+        printer.SaveReportFile(file);
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + file);
+    }
+    EXPECT_EQ(Contents(file), original);
+    EXPECT_NE(printer.FetchPage(5), nullptr);  // still loaded
+
+    // A second load lets go of the first file, which can then be replaced.
+    printer.LoadReportFile(copy);
+    printer.SaveReportFile(file);
+    EXPECT_EQ(Contents(file), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 2);
+}
+
+TEST_F(StoredPagesTest, SavingWhileIdleOrRunningMakesNoFile) {
+    InstallPrinter({9});
+    TPvPrinter printer;
+    std::string target = folder.File("never.pvx");
+    printer.SaveReportFile(target);
+    printer.BeginDocument();
+    printer.NewPage();
+    printer.SaveReportFile(target);
+    EXPECT_FALSE(fs::exists(target));
+    printer.EndDocument();
+    printer.SaveReportFile(target);
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(StoredPagesTest, AFailedSaveLeavesTheOldFileAndNothingPartial) {
+    InstallPrinter({9});
+    std::string target = folder.File("kept.pvx");
+    std::ofstream(target) << "the old report";
+    TPvPrinter printer;
+    RunPages(printer, 40);  // well past a 4 KiB file-size limit
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 3;
+        try {
+            printer.SaveReportFile(target);
+            code = 1;
+        } catch (const EWriteError&) {
+            code = 0;
+        } catch (...) {
+            code = 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save should fail with a write error";
+    EXPECT_EQ(Contents(target), "the old report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+}
+
+namespace {
+
+// Five stored pages loaded from a file, printed on the scripted printer
+// with its printable area of 4760 x 6816 pixels.
+class PrintStoredPagesTest : public StoredPagesTest {
+protected:
+    void SetUp() override {
+        StoredPagesTest::SetUp();
+        std::string file = folder.File("five.pvx");
+        WriteReportFile(file, 5, 794, 1123);
+        printer = std::make_unique<TPvPrinter>();
+        printer->LoadReportFile(file);
+        printer->DocumentTitle = "Stored";
+    }
+
+    // For each sheet of the one job, the metafile drawn on it, if any.
+    std::vector<std::string> Sheets() {
+        std::vector<std::string> sheets;
+        EXPECT_EQ(driver.Jobs.size(), 1u);
+        if (driver.Jobs.empty()) return sheets;
+        for (const ScriptedSheet& sheet : driver.Jobs[0].Sheets) {
+            std::string drawn;
+            for (const std::string& call : sheet.Calls)
+                if (call.rfind("StretchDraw", 0) == 0) drawn += call;
+            sheets.push_back(drawn);
+        }
+        return sheets;
+    }
+
+    ScriptedPrintDriver& driver = InstallPrinter({9});
+    std::unique_ptr<TPvPrinter> printer;
+};
+
+const std::string Page = "StretchDraw 0 0 4760 6816 metafile 794 1123";
+
+}  // namespace
+
+TEST_F(PrintStoredPagesTest, TheRangeDecidesThePagesAndTheSheets) {
+    struct Case {
+        int32_t first, last;
+        size_t sheets;
+    };
+    for (Case c : {Case{0, 0, 5}, Case{2, 3, 2}, Case{0, 3, 3}, Case{4, 0, 2}, Case{3, 9, 3}}) {
+        driver.Jobs.clear();
+        printer->FirstPrintPage = c.first;
+        printer->LastPrintPage = c.last;
+        printer->PrintStoredPages();
+        EXPECT_EQ(Sheets(), std::vector<std::string>(c.sheets, Page)) << c.first << "-" << c.last;
+        EXPECT_TRUE(driver.Jobs[0].Ended);
+        EXPECT_EQ(driver.Jobs[0].Title, "Stored");
+    }
+}
+
+TEST_F(PrintStoredPagesTest, AnEmptyRangeBeginsAndEndsAJobWithoutAPage) {
+    printer->FirstPrintPage = 4;
+    printer->LastPrintPage = 2;
+    printer->PrintStoredPages();
+    EXPECT_EQ(Sheets(), std::vector<std::string>{""});
+    EXPECT_TRUE(driver.Jobs[0].Ended);
+}
+
+TEST_F(PrintStoredPagesTest, ACancelWhilePageOnePrintsAbortsTheJob) {
+    MessageRecorder window;
+    window.OnMessage = [&](TMessage&) { printer->RequestCancel(); };
+    PostMessageA(window.Handle(), WM_USER, 0, 0);
+    printer->PrintStoredPages();
+    EXPECT_EQ(Sheets(), (std::vector<std::string>{Page, ""}));
+    EXPECT_TRUE(driver.Jobs[0].Aborted);
+    EXPECT_FALSE(printer->DevicePrinter->Printing());
+}
+
+TEST_F(PrintStoredPagesTest, ThePrinterReleasedBetweenTwoPagesStopsThePrint) {
+    // The preview closes while page 1 is printed; the report component
+    // releases the printer when that is handled, before page 2.
+    MessageRecorder window;
+    bool closed = false;
+    window.OnMessage = [&](TMessage&) {
+        if (!closed) {
+            closed = true;
+            PostMessageA(window.Handle(), WM_USER, 0, 0);
+        } else {
+            printer.reset();
+        }
+    };
+    TPvPrinter* released = printer.get();
+    PostMessageA(window.Handle(), WM_USER, 0, 0);
+    released->PrintStoredPages();
+    EXPECT_EQ(printer, nullptr);
+    ASSERT_EQ(driver.Jobs.size(), 1u);
+    EXPECT_EQ(Sheets(), (std::vector<std::string>{Page, ""}));
+    EXPECT_TRUE(driver.Jobs[0].Aborted);  // the job went with the printer
+}
+
+TEST_F(PrintStoredPagesTest, PrintingAgainBetweenPagesTakesOverTheJob) {
+    MessageRecorder window;
+    bool again = true;
+    window.OnMessage = [&](TMessage&) {
+        if (again) {
+            again = false;
+            printer->PrintStoredPages();
+        }
+    };
+    PostMessageA(window.Handle(), WM_USER, 0, 0);
+    printer->PrintStoredPages();
+    ASSERT_EQ(driver.Jobs.size(), 2u);
+    EXPECT_TRUE(driver.Jobs[0].Aborted);
+    EXPECT_TRUE(driver.Jobs[1].Ended);
+    EXPECT_EQ(driver.Jobs[1].Sheets.size(), 5u);
+    EXPECT_FALSE(printer->DevicePrinter->Printing());
+}
+
+TEST(PrintRequestTest, BeforeAnyLoadThePrinterAsksTheReportToPrintItself) {
+    Application->ProcessMessages();
+    ScriptedPrintDriver& driver = InstallPrinter({9});
+    MessageRecorder report;
+    TPvPrinter printer;
+    printer.ReportWindow = &report;
+    RunPages(printer, 2);
+    printer.PrintStoredPages();
+    printer.DiscardPages();
+    printer.PrintStoredPages();
+    Application->ProcessMessages();
+    EXPECT_EQ(report.Messages, (std::vector<MessageRecorder::Received>{{PrintRequestMessage, 0, 0},
+                                                                      {PrintRequestMessage, 0, 0}}));
+    EXPECT_TRUE(driver.Jobs.empty());
+
+    // Without a report window the printer prints what it holds itself.
+    TPvPrinter alone;
+    RunPages(alone, 2);
+    alone.PrintStoredPages();
+    ASSERT_EQ(driver.Jobs.size(), 1u);
+    EXPECT_EQ(driver.Jobs[0].Sheets.size(), 2u);
+}
