@@ -44,6 +44,15 @@ TPvPrinter::~TPvPrinter() {
     // A stored-pages print waiting in its message processing learns here
     // that the printer is gone, and touches nothing of it afterwards.
     *alive_ = false;
+    // A stored-pages print interrupted this way hands the sheets drawn so
+    // far to the spooler, as every other way out of it does.
+    if (DevicePrinter->Printing()) {
+        try {
+            DevicePrinter->EndDoc();
+        } catch (const std::exception&) {
+            // The job goes with the printer object either way.
+        }
+    }
     if (RunStatus != StatusIdle) DiscardPages();
     DevicePrinter.reset();
     DeviceSettings.reset();

@@ -1,5 +1,7 @@
 // Page runs of the report printer: recording pages into the page store or
 // drawing them on the printer, and the notifications that go with them.
+#include "printing/PvPrinter.h"
+
 #include "platform/classlib/Canvas.h"
 #include "platform/classlib/Metafile.h"
 #include "platform/classlib/MetafileCanvas.h"
@@ -11,7 +13,6 @@
 #include "pages/PvStream.h"
 #include "printing/PrinterSettings.h"
 #include "printing/PvMessages.h"
-#include "printing/PvPrinter.h"
 #include "printing/PvError.h"
 #include "printing/PvStrings.h"
 

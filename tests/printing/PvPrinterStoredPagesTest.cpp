@@ -348,7 +348,7 @@ TEST_F(PrintStoredPagesTest, ThePrinterReleasedBetweenTwoPagesStopsThePrint) {
     EXPECT_EQ(printer, nullptr);
     ASSERT_EQ(driver.Jobs.size(), 1u);
     EXPECT_EQ(Sheets(), (std::vector<std::string>{Page, ""}));
-    EXPECT_TRUE(driver.Jobs[0].Aborted);  // the job went with the printer
+    EXPECT_TRUE(driver.Jobs[0].Ended);  // with the sheets drawn so far
 }
 
 TEST_F(PrintStoredPagesTest, PrintingAgainBetweenPagesTakesOverTheJob) {
