@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/classlib/PrintDriver.h"
 #include "platform/classlib/Printer.h"
 #include "printing/PrinterSettings.h"
+#include "tests/support/CupsQueue.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ protected:
                          << (why.empty() ? "the tests run outside tests/support/with-services" : why);
         }
         SetPrintDriver(nullptr);  // the CUPS driver
+        turn = std::make_unique<CupsQueueTurn>(CupsQueue::FromEnvironment());
     }
 
     // Waits until the queue has no job left and the output is a readable PDF.
@@ -94,6 +97,8 @@ protected:
 
     std::string queue;
     std::string output;
+    // Tests in other processes print on the same queue meanwhile.
+    std::unique_ptr<CupsQueueTurn> turn;
 };
 
 TEST_F(CupsPrinterTest, TheQueueIsListedAndIsTheDefault) {
