@@ -5,7 +5,6 @@
 #include "pages/PvStream.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Canvas.h"
-#include "platform/classlib/FileReplacement.h"
 #include "platform/classlib/Metafile.h"
 #include "platform/classlib/Screen.h"
 #include "platform/classlib/WinControl.h"
@@ -67,11 +66,8 @@ void TPvPrinter::RecognizePaper() {
 
 void TPvPrinter::SaveReportFile(const std::string& FileName) {
     if (RunStatus != StatusFinished || !PageStream) return;
-    // The copy goes to a new file beside the target and takes its name only
-    // once complete, so a failed save leaves the old file as it was.
-    TFileReplacement replacement(FileName);
-    PageStore->CopyToFile(replacement.ScratchName());
-    replacement.Commit();
+    // The page store replaces the file only once the copy is complete.
+    PageStore->CopyToFile(FileName);
 }
 
 void TPvPrinter::ExportWithFilter(TReportExportFilter* Filter) {
