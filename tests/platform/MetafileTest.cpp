@@ -84,7 +84,7 @@ TEST(MetafileTest, SavingWritesNothingWithoutPictureAndReportsShortWrite) {
 
 TEST(MetafileTest, SizeInPixelsOfTheReferenceDevice) {
     struct Case {
-        EmfSpec spec;
+        EmfLayout layout;
         int32_t width, height;
     };
     const Case cases[] = {
@@ -96,7 +96,7 @@ TEST(MetafileTest, SizeInPixelsOfTheReferenceDevice) {
     for (const Case& c : cases) {
         TMetafile metafile;
         metafile.SetWidth(5);
-        metafile.SetBytes(MakeEmf(c.spec));
+        metafile.SetBytes(MakeEmf(c.layout));
         EXPECT_EQ(metafile.Width(), c.width);
         EXPECT_EQ(metafile.Height(), c.height);
     }

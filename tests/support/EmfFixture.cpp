@@ -24,44 +24,44 @@ constexpr uint32_t CommentHeaderBytes = 12;
 
 }  // namespace
 
-std::vector<uint8_t> MakeEmf(const EmfSpec& spec) {
+std::vector<uint8_t> MakeEmf(const EmfLayout& layout) {
     const uint32_t fixed = EmfHeaderRecordBytes + EmfEofRecordBytes;
-    if (spec.TotalBytes % 4 != 0 || spec.TotalBytes < fixed ||
-        (spec.TotalBytes > fixed && spec.TotalBytes < fixed + CommentHeaderBytes))
+    if (layout.TotalBytes % 4 != 0 || layout.TotalBytes < fixed ||
+        (layout.TotalBytes > fixed && layout.TotalBytes < fixed + CommentHeaderBytes))
         throw std::invalid_argument("no image of that size");
-    const bool padded = spec.TotalBytes > fixed;
+    const bool padded = layout.TotalBytes > fixed;
     std::vector<uint8_t> out;
-    out.reserve(spec.TotalBytes);
+    out.reserve(layout.TotalBytes);
     Writer w(out);
     // Header record.
     w.U32(1);
     w.U32(EmfHeaderRecordBytes);
     for (int32_t v : {0, 0, 100, 100}) w.I32(v);  // bounds in device pixels
-    for (int32_t v : {spec.FrameLeft, spec.FrameTop, spec.FrameRight, spec.FrameBottom}) w.I32(v);
+    for (int32_t v : {layout.FrameLeft, layout.FrameTop, layout.FrameRight, layout.FrameBottom}) w.I32(v);
     w.U32(0x464D4520);  // " EMF"
     w.U32(0x10000);     // version
-    w.U32(spec.TotalBytes);
+    w.U32(layout.TotalBytes);
     w.U32(padded ? 3 : 2);  // records
     w.U16(1);               // handles: the reserved one
     w.U16(0);
     w.U32(0);  // description length
     w.U32(0);  // description offset
     w.U32(0);  // palette entries
-    w.I32(spec.DevicePixelsX);
-    w.I32(spec.DevicePixelsY);
-    w.I32(spec.DeviceMillimetersX);
-    w.I32(spec.DeviceMillimetersY);
+    w.I32(layout.DevicePixelsX);
+    w.I32(layout.DevicePixelsY);
+    w.I32(layout.DeviceMillimetersX);
+    w.I32(layout.DeviceMillimetersY);
     w.U32(0);  // pixel format size
     w.U32(0);  // pixel format offset
     w.U32(0);  // no OpenGL
-    w.I32(spec.DeviceMillimetersX * 1000);
-    w.I32(spec.DeviceMillimetersY * 1000);
+    w.I32(layout.DeviceMillimetersX * 1000);
+    w.I32(layout.DeviceMillimetersY * 1000);
     if (padded) {
-        const uint32_t size = spec.TotalBytes - fixed;
+        const uint32_t size = layout.TotalBytes - fixed;
         w.U32(70);  // comment
         w.U32(size);
         w.U32(size - CommentHeaderBytes);
-        out.resize(out.size() + size - CommentHeaderBytes, spec.Fill);
+        out.resize(out.size() + size - CommentHeaderBytes, layout.Fill);
     }
     // End-of-file record without a palette.
     w.U32(14);

@@ -7,7 +7,7 @@
 // comment record that pads the image to the size asked for, and the
 // end-of-file record. Frame and reference device are chosen, so the size in
 // pixels that a metafile reports is known.
-struct EmfSpec {
+struct EmfLayout {
     uint32_t TotalBytes = 128;  // a multiple of 4; 128 is the smallest (no padding)
     int32_t FrameLeft = 0;
     int32_t FrameTop = 0;
@@ -20,7 +20,7 @@ struct EmfSpec {
     uint8_t Fill = 0;  // the padding bytes, so that images of one size differ
 };
 
-std::vector<uint8_t> MakeEmf(const EmfSpec& spec = {});
+std::vector<uint8_t> MakeEmf(const EmfLayout& layout = {});
 
 // Sizes of the records MakeEmf writes.
 inline constexpr uint32_t EmfHeaderRecordBytes = 108;
