@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/backend/EmfPlayback.h"
 #include "platform/backend/EmfScan.h"
 #include "platform/backend/QtConvert.h"
 
@@ -65,6 +66,9 @@ private:
 std::unique_ptr<MetafilePicture> MetafilePicture::FromEmf(const std::vector<uint8_t>& bytes) {
     const std::optional<EmfLayout> layout = ScanEmf(bytes);
     if (!layout) return nullptr;
+    // The program's own pages are played directly, which keeps their text
+    // as text on a printer; other images go through the converter.
+    if (auto played = EmfPlayback::FromRecords(bytes, *layout)) return played;
     const QByteArray svg = ConvertToSvg(bytes, layout->length);
     if (svg.isEmpty()) return nullptr;
     auto renderer = std::make_unique<QSvgRenderer>(svg);

@@ -104,6 +104,46 @@ TEST(MetafileDrawTest, EnormousFrameIsStretchedLikeAnyOther) {
     EXPECT_EQ(bitmap.Pixel(190, 190), clWhite);
 }
 
+// Straight edges of a page drawn at its own size land on the very pixels
+// that the canvas sets when it draws the same calls directly.
+TEST(MetafileDrawTest, PageAtItsOwnSizeCoversThePixelsOfDirectDrawing) {
+    auto draw = [](TCanvas& canvas) {
+        canvas.Brush.Color = clRed;
+        canvas.Rectangle(10, 10, 50, 40);
+        canvas.Pen.Width = 3;
+        canvas.Rectangle(60, 10, 100, 40);
+        canvas.Pen.Width = 1;
+        canvas.Pen.Style = psClear;
+        canvas.Rectangle(110, 10, 150, 40);
+        canvas.Pen.Style = psSolid;
+        canvas.Brush.Color = clBlue;
+        canvas.FillRect(Rect(160, 10, 190, 40));
+        canvas.MoveTo(10, 60);
+        canvas.LineTo(190, 60);
+        canvas.LineTo(190, 90);
+        canvas.Pen.Style = psDash;
+        canvas.MoveTo(10, 70);
+        canvas.LineTo(180, 70);
+    };
+    TBitmap direct;
+    direct.SetSize(200, 100);
+    draw(*direct.Canvas());
+    TMetafile metafile;
+    metafile.SetWidth(200);
+    metafile.SetHeight(100);
+    {
+        TMetafileCanvas canvas(&metafile, 0);
+        draw(canvas);
+    }
+    TBitmap played;
+    played.SetSize(200, 100);
+    played.Canvas()->StretchDraw(Rect(0, 0, 200, 100), metafile);
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) differing += played.Pixel(x, y) != direct.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(MetafileDrawTest, ImageOfTooManyRecordsDrawsNothing) {
     auto recordLines = [](int lines) {
         auto metafile = std::make_unique<TMetafile>();
