@@ -139,11 +139,10 @@ TEST_F(PvPrinterCupsTest, StoredPagesLoadedFromAReportFilePrintTheirRangeWithThe
     printer.FirstPrintPage = 2;
     printer.LastPrintPage = 3;
     printer.PrintStoredPages();
-    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
-    ASSERT_EQ(PdfPageCount(queue.OutputFile), 2);
-    // A stored page's text reaches the sheet as outlines, with no text layer
-    // to read back, so each sheet's ink is matched against the recorded page
-    // drawn on the same area; the other page's drawing must not match.
+    ExpectPagesTwoAndThreeOnTwoSheets();
+    // Each sheet carries the whole drawing of its page, stretched over the
+    // printable area: its ink matches the recorded page drawn on the same
+    // area, and not the other page's.
     std::unique_ptr<TMetafile> two = printer.FetchPage(2);
     std::unique_ptr<TMetafile> three = printer.FetchPage(3);
     ASSERT_TRUE(two && three);
