@@ -38,28 +38,32 @@ void TPvCompress::ResetTree() {
     }
 }
 
-// Every second node on the path from the leaf up changes places with its
-// grandparent's other child, which about halves the path.
+// Which side a path takes is as good as random, so every step of the walks
+// picks its side's table by a selection rather than a branch: a mispredicted
+// branch costs more than the whole step.
+inline uint16_t* TPvCompress::Children(bool right) { return right ? RightChild : LeftChild; }
+
+// One semi-splay step: a, a child of c, changes places with b, the child of
+// its grandparent d on the side away from c. a moves up under d, b moves down
+// under c into a's place.
+inline void TPvCompress::SwapWithUncle(uint16_t a, bool aIsRight, uint16_t c, bool cIsRight, uint16_t d) {
+    uint16_t* const uncleSide = Children(!cIsRight);
+    const uint16_t b = uncleSide[d];
+    uncleSide[d] = a;
+    Children(aIsRight)[c] = b;
+    ParentNode[a] = static_cast<uint8_t>(d);
+    ParentNode[b] = static_cast<uint8_t>(c);
+}
+
+// Every second node on the path from the leaf up moves up one level, which
+// about halves the path; the walk ends at the root or at a child of it.
 void TPvCompress::SemiSplay(uint16_t value) {
     uint16_t a = static_cast<uint16_t>(value + FirstLeaf);
     while (a != 0) {
         const uint16_t c = ParentNode[a];
-        if (c == 0) {
-            a = 0;
-            continue;
-        }
+        if (c == 0) break;
         const uint16_t d = ParentNode[c];
-        uint16_t b = LeftChild[d];
-        if (b == c) {
-            b = RightChild[d];
-            RightChild[d] = a;
-        } else {
-            LeftChild[d] = a;
-        }
-        if (a == LeftChild[c]) LeftChild[c] = b;
-        else RightChild[c] = b;
-        ParentNode[a] = static_cast<uint8_t>(d);
-        ParentNode[b] = static_cast<uint8_t>(c);
+        SwapWithUncle(a, RightChild[c] == a, c, RightChild[d] == c, d);
         a = d;
     }
 }
@@ -76,15 +80,35 @@ void TPvCompress::EmitBit(bool one) {
     }
 }
 
+// code holds the bits root first from bit 0 up, which is the order in which
+// they fill the coded bytes, so it joins the pending bits in one step; each
+// coded byte it completes is one write.
+void TPvCompress::EmitCode(uint64_t code, int length) {
+    uint64_t bits = PendingOutput | (code << BitIndex);
+    int filled = BitIndex + length;
+    while (filled >= 8) {
+        const uint8_t full = static_cast<uint8_t>(bits);
+        bits >>= 8;
+        filled -= 8;
+        // Kept current before each write, so that a failing write leaves a
+        // coder that Flush can still complete.
+        BitIndex = static_cast<uint8_t>(filled);
+        PendingOutput = static_cast<uint16_t>(bits & 0xFF);
+        CodedStream.WriteBuffer(&full, 1);
+    }
+    BitIndex = static_cast<uint8_t>(filled);
+    PendingOutput = static_cast<uint16_t>(bits);
+}
+
 // The code is noted during the semi-splay's own walk from the leaf up: each
 // step reads whether a node is a right child before the step reshapes that
 // node's parent, so every node of the old path is seen once and the tree is
 // walked once per byte instead of twice. Noting by shifting left puts the
-// root's bit lowest, which is the order in which bits fill the coded bytes;
-// a code of up to 56 bits joins the pending bits in one step, and longer
-// codes, which only long runs of rare bytes make, go bit by bit.
+// root's bit lowest. A code of up to 56 bits fits beside the 7 pending bits
+// in one word; longer codes, which only long runs of rare bytes make, go bit
+// by bit from the noted path.
 void TPvCompress::EncodeByte(uint8_t value) {
-    constexpr int FastBits = 56;
+    constexpr int WordBits = 56;
     uint64_t code = 0;
     int length = 0;
     bool path[InnerNodes];
@@ -93,43 +117,21 @@ void TPvCompress::EncodeByte(uint8_t value) {
         code = (code << 1) | static_cast<uint64_t>(right);
     };
     uint16_t a = static_cast<uint16_t>(value + FirstLeaf);
-    while (a != 0) {
+    while (true) {
         const uint16_t c = ParentNode[a];
         const bool aIsRight = RightChild[c] == a;
         note(aIsRight);
         if (c == 0) break;
         const uint16_t d = ParentNode[c];
-        uint16_t b = LeftChild[d];
-        const bool cIsRight = b != c;
+        const bool cIsRight = RightChild[d] == c;
         note(cIsRight);
-        if (!cIsRight) {
-            b = RightChild[d];
-            RightChild[d] = a;
-        } else {
-            LeftChild[d] = a;
-        }
-        if (aIsRight) RightChild[c] = b;
-        else LeftChild[c] = b;
-        ParentNode[a] = static_cast<uint8_t>(d);
-        ParentNode[b] = static_cast<uint8_t>(c);
+        SwapWithUncle(a, aIsRight, c, cIsRight, d);
+        if (d == 0) break;
         a = d;
     }
-    if (length <= FastBits) {
-        uint64_t bits = PendingOutput | (code << BitIndex);
-        int filled = BitIndex + length;
-        while (filled >= 8) {
-            const uint8_t full = static_cast<uint8_t>(bits);
-            bits >>= 8;
-            filled -= 8;
-            BitIndex = static_cast<uint8_t>(filled);
-            PendingOutput = static_cast<uint16_t>(bits & 0xFF);
-            CodedStream.WriteBuffer(&full, 1);
-        }
-        BitIndex = static_cast<uint8_t>(filled);
-        PendingOutput = static_cast<uint16_t>(bits & 0xFF);
-    } else {
+    if (length <= WordBits) EmitCode(code, length);
+    else
         while (length > 0) EmitBit(path[--length]);
-    }
 }
 
 uint8_t TPvCompress::FetchByte() {
@@ -147,8 +149,7 @@ void TPvCompress::DecodeByte(uint8_t& value) {
         } else {
             ++BitIndex;
         }
-        const uint16_t* const children[2] = {LeftChild, RightChild};
-        node = children[(PendingInput >> BitIndex) & 1][node];
+        node = Children((PendingInput & BitMask[BitIndex]) != 0)[node];
     } while (node < FirstLeaf);
     const uint16_t v = static_cast<uint16_t>(node - FirstLeaf);
     SemiSplay(v);

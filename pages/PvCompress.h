@@ -38,6 +38,9 @@ private:
     void SemiSplay(uint16_t value);
     uint8_t FetchByte();
     void EmitBit(bool one);
+    void EmitCode(uint64_t code, int length);
+    uint16_t* Children(bool right);
+    void SwapWithUncle(uint16_t a, bool aIsRight, uint16_t c, bool cIsRight, uint16_t d);
 
     uint8_t BitIndex;
     bool Encoding;

@@ -35,6 +35,55 @@ Bytes Decode(const Bytes& coded, size_t count, int32_t* consumed = nullptr) {
     return result;
 }
 
+
+// The coder's algorithm in its plainest form: note the path from the leaf up,
+// emit it root first bit by bit, then semi-splay. The coder's own walks are
+// merged and branch-free, so this keeps them to the same coded bytes.
+Bytes ReferenceEncode(const Bytes& input) {
+    uint16_t left[256], right[256];
+    uint8_t parent[513];
+    for (int i = 1; i < 513; ++i) parent[i] = static_cast<uint8_t>((i - 1) / 2);
+    for (int j = 0; j < 256; ++j) {
+        left[j] = static_cast<uint16_t>(2 * j + 1);
+        right[j] = static_cast<uint16_t>(2 * j + 2);
+    }
+    Bytes coded;
+    int bitIndex = 0;
+    uint8_t pending = 0;
+    for (uint8_t value : input) {
+        bool path[256];
+        int length = 0;
+        for (int node = value + 256; node != 0; node = parent[node]) path[length++] = right[parent[node]] == node;
+        while (length > 0) {
+            if (path[--length]) pending = static_cast<uint8_t>(pending | (1 << bitIndex));
+            if (++bitIndex == 8) {
+                coded.push_back(pending);
+                bitIndex = 0;
+                pending = 0;
+            }
+        }
+        for (int a = value + 256; a != 0;) {
+            const int c = parent[a];
+            if (c == 0) break;
+            const int d = parent[c];
+            int b = left[d];
+            if (b == c) {
+                b = right[d];
+                right[d] = static_cast<uint16_t>(a);
+            } else {
+                left[d] = static_cast<uint16_t>(a);
+            }
+            if (a == left[c]) left[c] = static_cast<uint16_t>(b);
+            else right[c] = static_cast<uint16_t>(b);
+            parent[a] = static_cast<uint8_t>(d);
+            parent[b] = static_cast<uint8_t>(c);
+            a = d;
+        }
+    }
+    if (bitIndex != 0) coded.push_back(pending);
+    return coded;
+}
+
 }  // namespace
 
 TEST(PvCompressTest, WorkedExamples) {
@@ -110,5 +159,29 @@ TEST(PvCompressTest, CorpusImagesRoundTrip) {
         EXPECT_EQ(Decode(coded, input.size(), &consumed), input) << file;
         EXPECT_EQ(consumed, static_cast<int32_t>(coded.size())) << file;
         EXPECT_LT(coded.size(), input.size()) << file;
+    }
+}
+
+TEST(PvCompressTest, MatchesThePlainAlgorithmOnShortAndLongCodes) {
+    std::mt19937 random(7);
+    Bytes skewed(60000);
+    for (auto& b : skewed) b = static_cast<uint8_t>(random() % 5 == 0 ? random() : random() % 3);
+    // Every byte twice in rising order, then once more: the second round
+    // meets a tree so deep that codes run past a hundred bits.
+    Bytes deep;
+    for (int round = 0; round < 2; ++round)
+        for (int v = 0; v < 256; ++v)
+            for (int k = round; k < 2; ++k) deep.push_back(static_cast<uint8_t>(v));
+    std::vector<Bytes> inputs = {skewed, deep};
+    for (const auto& file : CorpusFiles("emf")) {
+        const auto data = ReadWholeFile(file);
+        inputs.emplace_back(data.begin(), data.end());
+    }
+    for (const Bytes& input : inputs) {
+        const Bytes coded = Encode(input);
+        EXPECT_EQ(coded, ReferenceEncode(input)) << input.size();
+        int32_t consumed = 0;
+        EXPECT_EQ(Decode(coded, input.size(), &consumed), input) << input.size();
+        EXPECT_EQ(consumed, static_cast<int32_t>(coded.size()));
     }
 }
