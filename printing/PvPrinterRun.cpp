@@ -26,10 +26,11 @@ void TPvPrinter::BeginDocument() {
     // A metafile page may still be recording when a refused BeginDocument
     // meets a running printer: the page is given up (never stored), but
     // its metafile lives until its canvas closes, which writes into it.
-    if (metafileCanvas_)
-        orphanedPage_ = std::move(PageBeingDrawn);
-    else
+    // A second refusal finds the page given up already and must not drop it.
+    if (!metafileCanvas_)
         PageBeingDrawn.reset();
+    else if (PageBeingDrawn)
+        orphanedPage_ = std::move(PageBeingDrawn);
     ReadyPages = 0;
     CancelRequested = false;
     if (OutputTarget == ToPrinter) DeviceSettings->WriteToDevice();

@@ -125,6 +125,18 @@ TEST_F(PvPrinterRunTest, ARefusedBeginDocumentGivesUpTheOpenPageWithoutStoringIt
     EXPECT_EQ(printer.PageCanvas, nullptr);
 }
 
+TEST_F(PvPrinterRunTest, ARefusedBeginDocumentTwiceKeepsTheGivenUpPageAliveForItsCanvas) {
+    printer.BeginDocument();
+    printer.NewPage();
+    printer.NewPage();
+    EXPECT_THROW(printer.BeginDocument(), EPvError);
+    EXPECT_THROW(printer.BeginDocument(), EPvError);
+    printer.PageCanvas->TextOut(1, 1, "still drawing");
+    printer.NewPage();  // closing the canvas writes into the given-up page
+    printer.EndDocument();
+    EXPECT_EQ(printer.PageStore->StoredPages, 2);
+}
+
 TEST_F(PvPrinterRunTest, AbortingWithPageTwoOpenStoresItAsFarAsItWasDrawn) {
     printer.BeginDocument();
     printer.NewPage();
