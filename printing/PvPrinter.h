@@ -124,6 +124,7 @@ public:
     void ShowPrinterSetup(TObject* Sender);
 
 private:
+    void DropFailedLoad();
     void OpenMetafilePage();
     void OpenPrinterPage();
     void CloseMetafilePage();

@@ -160,6 +160,12 @@ TEST_F(StoredPagesTest, LoadFailuresLeaveThePrinterIdle) {
     EXPECT_EQ(printer.RunStatus, StatusIdle);
     EXPECT_EQ(printer.PageTotal, 4);
     EXPECT_FALSE(printer.LoadedFromFile);
+
+    // A run afterwards starts from no pages, not from those of that file.
+    RunPages(printer, 2);
+    EXPECT_EQ(printer.PageStore->StoredPages, 2);
+    EXPECT_NE(printer.FetchPage(1), nullptr);
+    EXPECT_NE(printer.FetchPage(2), nullptr);
 }
 
 TEST_F(StoredPagesTest, FilesWithoutAFindablePageOneOrWithNoPagesLoad) {
