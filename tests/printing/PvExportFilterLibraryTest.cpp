@@ -1,8 +1,7 @@
-#include "printing/PvExportFilterLibrary.h"
-
 #include <gtest/gtest.h>
 
-#include "printing/PvPrntrModule.h"
+// Reached the way the preview reaches them, through the module's header.
+#include "printing/PvPrntr.h"
 
 namespace {
 
