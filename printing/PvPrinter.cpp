@@ -1,6 +1,7 @@
 #include "printing/PvPrinter.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
@@ -14,8 +15,13 @@
 namespace {
 
 // Rounds to the nearest integer, ties to the even one, as every conversion
-// of the printer does.
-int32_t RoundHalfEven(long double value) { return static_cast<int32_t>(std::nearbyintl(value)); }
+// of the printer does; lengths beyond what a device can hold stop at its edge.
+int32_t RoundHalfEven(long double value) {
+    long double rounded = std::nearbyintl(value);
+    if (!(rounded > static_cast<long double>(INT32_MIN))) return INT32_MIN;
+    if (rounded > static_cast<long double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(rounded);
+}
 
 }  // namespace
 

@@ -24,6 +24,7 @@ int32_t FourMillimetreUnits(long double tenthsOfMillimetre) {
 
 void TPvPrinter::LoadReportFile(const std::string& FileName) {
     if (RunStatus != StatusIdle) DiscardPages();
+    PageStore.reset();
     PageStore = std::make_unique<TPvPageList>();
     PageStore->OpenReportFile(FileName);
     PageTotal = PageStore->StoredPages;

@@ -77,7 +77,9 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, bool follow
         throw EFOpenError(fileName);
     };
 
-    int flags = O_CLOEXEC;
+    // Not blocking while opening: a named pipe or device in a file's place
+    // must be refused, not waited on.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (!followLinks) flags |= O_NOFOLLOW;
     if ((access & AccessWrite) && (access & AccessRead)) flags |= O_RDWR;
     else if (access & AccessWrite) flags |= O_WRONLY;
@@ -89,7 +91,8 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, bool follow
     int fd = ::open(fileName.c_str(), flags, 0666);
     if (fd < 0) fail();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !ShareAllows(st.st_dev, st.st_ino, access, shared)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ShareAllows(st.st_dev, st.st_ino, access, shared) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         fail();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/classlib/Exception.h"
@@ -71,5 +73,14 @@ TEST(FileStreamTest, ReadOnlyStreamWritesNothing) {
     EXPECT_EQ(in.Size(), 2);
     char buffer[8];
     EXPECT_EQ(in.Read(buffer, 8), 2);
+    std::filesystem::remove(path);
+}
+
+TEST(FileStreamTest, ANamedPipeInAFilesPlaceIsRefusedWithoutWaiting) {
+    std::string path = TempPath("pipe.pvx");
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_THROW(TFileStream(path, fmOpenRead | fmShareDenyNone), EFOpenError);
+    EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
     std::filesystem::remove(path);
 }

@@ -76,6 +76,8 @@ TEST_F(PvPrinterTest, ConversionsRoundHalfToEven) {
     };
     for (Case c : {Case{2.5L, 2}, Case{3.5L, 4}, Case{-2.5L, -2}, Case{2100.0L, 2100}, Case{0.5L, 0}})
         EXPECT_EQ(printer.ToDeviceWidth(c.length), c.width) << static_cast<double>(c.length);
+    EXPECT_EQ(printer.ToDeviceWidth(1e12L), INT32_MAX);
+    EXPECT_EQ(printer.ToDeviceWidth(-1e12L), INT32_MIN);
     EXPECT_EQ(printer.ToDeviceY(12.5L), 2);
     EXPECT_EQ(printer.ToDeviceY(13.5L), 4);
     printer.PositionOffsetLeft = 64;
