@@ -141,16 +141,23 @@ uint8_t TPvCompress::FetchByte() {
 }
 
 void TPvCompress::DecodeByte(uint8_t& value) {
+    // Worked on in locals: the stream call for a new coded byte could, as far
+    // as the compiler knows, change the fields, which would otherwise be
+    // stored and reloaded around every bit.
+    uint8_t bitIndex = BitIndex;
+    uint16_t input = PendingInput;
     uint16_t node = 0;
     do {
-        if (BitIndex == 7) {
-            PendingInput = FetchByte();
-            BitIndex = 0;
+        if (bitIndex == 7) {
+            input = FetchByte();
+            bitIndex = 0;
         } else {
-            ++BitIndex;
+            ++bitIndex;
         }
-        node = Children((PendingInput & BitMask[BitIndex]) != 0)[node];
+        node = Children((input & BitMask[bitIndex]) != 0)[node];
     } while (node < FirstLeaf);
+    BitIndex = bitIndex;
+    PendingInput = input;
     const uint16_t v = static_cast<uint16_t>(node - FirstLeaf);
     SemiSplay(v);
     value = static_cast<uint8_t>(v);

@@ -34,6 +34,13 @@ void TPvStreamBuffer::Finish() {
 }
 
 int32_t TPvStreamBuffer::Read(void* buffer, int32_t count) {
+    // The page coder reads its coded bytes one at a time: those that the
+    // block already holds skip the general loop.
+    if (count == 1 && used_ < filled_ && !finished_) {
+        *static_cast<uint8_t*>(buffer) = block_[used_++];
+        ++passed_;
+        return 1;
+    }
     if (writing_ || finished_ || count <= 0) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t done = 0;
@@ -53,6 +60,13 @@ int32_t TPvStreamBuffer::Read(void* buffer, int32_t count) {
 }
 
 int32_t TPvStreamBuffer::Write(const void* buffer, int32_t count) {
+    // The page coder writes its coded bytes one at a time: while the block
+    // has room they skip the general loop.
+    if (count == 1 && used_ < BlockSize && writing_ && !finished_) {
+        block_[used_++] = *static_cast<const uint8_t*>(buffer);
+        ++passed_;
+        return 1;
+    }
     if (!writing_ || finished_ || count <= 0) return 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
     int32_t done = 0;
