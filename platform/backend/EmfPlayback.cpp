@@ -454,8 +454,19 @@ void DrawShape(QPainter& painter, const ShapeStep& step) {
     }
 }
 
+// Letters squashed below a pixel on either axis of the device show
+// nothing. The toolkit's glyph cache cannot render them under such a
+// transform and then copies from a bitmap it never made.
+bool LettersShow(const QPainter& painter, const TextStep& step) {
+    const QTransform toDevice = painter.combinedTransform();
+    const qreal across = std::hypot(toDevice.m11(), toDevice.m12()) * step.ascent;
+    const qreal down = std::hypot(toDevice.m21(), toDevice.m22()) * step.ascent;
+    return across >= 1 && down >= 1;
+}
+
 void DrawText(QPainter& painter, const TextStep& step) {
     if (step.background) painter.fillRect(*step.background, step.backColor);
+    if (!LettersShow(painter, step)) return;
     painter.setPen(step.color);
     const QPointF baseline = step.origin + QPointF(0, step.ascent);
     if (step.glyphs) {

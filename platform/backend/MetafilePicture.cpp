@@ -63,6 +63,14 @@ private:
 
 }  // namespace
 
+// The font configuration belongs to the whole process, and the toolkit
+// keeps patterns from its caches for as long as it runs. The converter
+// finalises the configuration after every image with text, which frees
+// those caches under the toolkit and trips the font library's own check
+// that none is still in use, aborting the program. Defined here, the
+// converter's call lands on this instead; the system frees it all at exit.
+extern "C" void FcFini() {}
+
 std::unique_ptr<MetafilePicture> MetafilePicture::FromEmf(const std::vector<uint8_t>& bytes) {
     const std::optional<EmfLayout> layout = ScanEmf(bytes);
     if (!layout) return nullptr;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/classlib/Canvas.h"
@@ -73,13 +75,19 @@ inline QFont ToQFont(const TFont& font) {
     qfont.setStrikeOut((font.Style & fsStrikeOut) != 0);
     qfont.setKerning(false);
     if (font.Height < 0) {
-        qfont.setPixelSize(-font.Height);
+        // An image's font record can hold any height, the most negative too.
+        qfont.setPixelSize(font.Height == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max()
+                                                                               : -font.Height);
     } else if (font.Height > 0) {
-        // Scale the em so that ascent plus descent fills the asked cell.
+        // Scale the em so that ascent plus descent fills the asked cell; a
+        // tall cell squared is far beyond 32 bits.
         qfont.setPixelSize(font.Height);
         QFontMetricsF metrics(qfont);
         const qreal cell = metrics.ascent() + metrics.descent();
-        if (cell > 0) qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Height * font.Height / cell))));
+        if (cell > 0) {
+            const double em = std::round(static_cast<double>(font.Height) * font.Height / cell);
+            qfont.setPixelSize(static_cast<int>(std::clamp(em, 1.0, double{std::numeric_limits<int32_t>::max()})));
+        }
     } else {
         qfont.setPointSize(font.Size > 0 ? font.Size : 1);
     }

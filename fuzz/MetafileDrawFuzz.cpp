@@ -1,0 +1,41 @@
+// Loads each input as an enhanced metafile, the way a report file's page is
+// taken, and draws it onto a small image the way the preview shows a page:
+// the checks, the player of the program's own records and the converter
+// for other images all see the input.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/backend/QtRuntime.h"
+#include "platform/classlib/Bitmap.h"
+#include "platform/classlib/Exception.h"
+#include "platform/classlib/MemoryStream.h"
+#include "platform/classlib/Metafile.h"
+
+namespace {
+
+constexpr int32_t kWidth = 200;
+constexpr int32_t kHeight = 280;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EnsureToolkitApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TMemoryStream stream;
+    TMetafile metafile;
+    try {
+        stream.WriteBuffer(data, static_cast<int32_t>(size));
+        stream.SetPosition(0);
+        metafile.LoadFromStream(stream);
+    } catch (const Exception&) {
+        return 0;  // refused when loaded: the checks did their part
+    }
+    TBitmap bitmap;
+    bitmap.SetSize(kWidth, kHeight);
+    bitmap.Canvas()->StretchDraw(Rect(0, 0, kWidth, kHeight), metafile);
+    return 0;
+}

@@ -1,0 +1,100 @@
+// Pages whose records were damaged in ways that once broke drawing them:
+// each must load and draw without fault, whatever it then shows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/classlib/Bitmap.h"
+#include "platform/classlib/Metafile.h"
+#include "platform/classlib/MetafileCanvas.h"
+#include "tests/support/Corpus.h"
+
+namespace {
+
+constexpr uint32_t kCreateFontRecord = 82;
+constexpr uint32_t kTextRecord = 84;
+
+std::vector<uint8_t> RecordedText(const std::string& more = "") {
+    TMetafile metafile;
+    metafile.SetWidth(200);
+    metafile.SetHeight(100);
+    {
+        TMetafileCanvas canvas(&metafile, 0);
+        canvas.TextOut(10, 10, "Total");
+        if (!more.empty()) canvas.TextOut(10, 40, more);
+    }
+    return metafile.Bytes();
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// The offset of the first record of the type; the image's size when none.
+size_t FirstRecord(const std::vector<uint8_t>& bytes, uint32_t type) {
+    size_t offset = 0;
+    while (offset + 8 <= bytes.size() && U32At(bytes, offset) != type) offset += U32At(bytes, offset + 4);
+    return offset;
+}
+
+void DrawSmall(const TMetafile& metafile) {
+    TBitmap bitmap;
+    bitmap.SetSize(200, 280);
+    bitmap.Canvas()->StretchDraw(Rect(0, 0, 200, 280), metafile);
+}
+
+// A font record can hold any height; the cell-to-em scaling of a tall one
+// once overflowed, and negating the most negative one is no height at all.
+TEST(MetafileDamageTest, FontOfAnyHeightDraws) {
+    const std::vector<uint8_t> recorded = RecordedText();
+    const size_t font = FirstRecord(recorded, kCreateFontRecord);
+    ASSERT_LT(font, recorded.size());
+    const size_t heightField = font + 12;  // type, size, object index, then the logical font
+    for (int32_t height : {1744830484, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(height);
+        std::vector<uint8_t> bytes = recorded;
+        std::memcpy(bytes.data() + heightField, &height, sizeof height);
+        TMetafile metafile;
+        metafile.SetBytes(bytes);
+        DrawSmall(metafile);
+        EXPECT_NE(metafile.Picture(), nullptr);
+    }
+}
+
+// The converter finalised the process's font configuration after each
+// image with text given as glyph indexes, freeing caches that the toolkit
+// held once it had looked for a face with letters no Latin face has: the
+// next such image aborted the program.
+TEST(MetafileDamageTest, ImagesWithTextAsGlyphIndexesDrawOneAfterAnother) {
+    std::vector<uint8_t> bytes = RecordedText("\u6F22\u5B57");
+    const size_t text = FirstRecord(bytes, kTextRecord);
+    ASSERT_LT(text, bytes.size());
+    const uint32_t glyphIndexes = 0x10;
+    std::memcpy(bytes.data() + text + 52, &glyphIndexes, sizeof glyphIndexes);  // the run's options
+    for (int round = 0; round < 3; ++round) {
+        TMetafile metafile;
+        metafile.SetBytes(bytes);
+        DrawSmall(metafile);
+        EXPECT_NE(metafile.Picture(), nullptr);
+    }
+}
+
+// A frame of enormous height and ordinary width squashes a tall font's
+// letters to nothing high; the toolkit's glyph cache failed to render them
+// and then read from a bitmap it never made.
+TEST(MetafileDamageTest, LettersSquashedFlatDraw) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/squashed-text.emf");
+    ASSERT_FALSE(bytes.empty());
+    TMetafile metafile;
+    metafile.SetBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    DrawSmall(metafile);
+    EXPECT_NE(metafile.Picture(), nullptr);
+}
+
+}  // namespace
