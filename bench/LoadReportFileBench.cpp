@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ProcessMemory.h"
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
 #include "platform/backend/QtRuntime.h"
@@ -139,15 +140,6 @@ void BM_NextPage(benchmark::State& state) {
         benchmark::DoNotOptimize(page.get());
         if (!page) state.SkipWithError("page missing");
     }
-}
-
-long long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::atoll(line.c_str() + length + 1);
-    return -1;
 }
 
 // The child: "<resident at start> <resident with the toolkit up> <peak>" in kB.

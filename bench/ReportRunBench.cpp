@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ProcessMemory.h"
 #include "pages/PvStream.h"
 #include "platform/backend/QtRuntime.h"
 #include "platform/classlib/Canvas.h"
@@ -55,15 +56,6 @@ RunFigures RunReport(bool coded, int pageCount = PageCount) {
     figures.InMemory = printer.PageStream->HeldInMemory();
     figures.StreamBytes = printer.PageStream->Size();
     return figures;
-}
-
-long long StatusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::atoll(line.c_str() + length + 1);
-    return -1;
 }
 
 // The child: one run, then "<resident before> <peak during>" in kB. A run of

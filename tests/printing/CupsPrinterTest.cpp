@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -19,22 +17,6 @@
 
 namespace {
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string Output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
-}
-
 struct Word {
     std::string Text;
     double Width;
@@ -44,7 +26,7 @@ struct Word {
 // The words of a PDF in page order, with the size of their boxes.
 std::vector<Word> WordsOf(const std::string& pdf) {
     std::vector<Word> words;
-    std::string boxes = Output("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    std::string boxes = CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
     std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
@@ -53,35 +35,12 @@ std::vector<Word> WordsOf(const std::string& pdf) {
     return words;
 }
 
-int PagesOf(const std::string& pdf) {
-    std::smatch pages;
-    std::string info = Output("pdfinfo '" + pdf + "' 2>/dev/null");
-    return std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(pages[1]) : -1;
-}
-
 class CupsPrinterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        queue = Environment("PV_CUPS_QUEUE");
-        output = Environment("PV_CUPS_OUTPUT");
-        if (Environment("CUPS_SERVER").empty() || queue.empty()) {
-            std::string why = Environment("PV_CUPS_SKIP");
-            GTEST_SKIP() << "no private CUPS scheduler: "
-                         << (why.empty() ? "the tests run outside tests/support/with-services" : why);
-        }
+        if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
         SetPrintDriver(nullptr);  // the CUPS driver
-        turn = std::make_unique<CupsQueueTurn>(CupsQueue::FromEnvironment());
-    }
-
-    // Waits until the queue has no job left and the output is a readable PDF.
-    bool WaitForOutput() {
-        std::string server = Environment("CUPS_SERVER");
-        for (int tries = 0; tries < 600; ++tries) {
-            bool idle = Output("lpstat -h " + server + " -o " + queue + " 2>/dev/null").empty();
-            if (idle && std::filesystem::exists(output) && PagesOf(output) > 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        turn = std::make_unique<CupsQueueTurn>(queue);
     }
 
     void PrintTwoSheets(TPrinter& printer) {
@@ -95,8 +54,8 @@ protected:
         printer.EndDoc();
     }
 
-    std::string queue;
-    std::string output;
+    CupsQueue queue = CupsQueue::FromEnvironment();
+    const std::string& output = queue.OutputFile;
     // Tests in other processes print on the same queue meanwhile.
     std::unique_ptr<CupsQueueTurn> turn;
 };
@@ -104,7 +63,7 @@ protected:
 TEST_F(CupsPrinterTest, TheQueueIsListedAndIsTheDefault) {
     TPrinter printer;
     const std::vector<std::string>& names = printer.Printers();
-    auto found = std::find(names.begin(), names.end(), queue);
+    auto found = std::find(names.begin(), names.end(), queue.Name);
     ASSERT_NE(found, names.end()) << "the toolkit lists " << names.size()
                                   << " printers: is its CUPS print support plugin installed?";
     EXPECT_EQ(printer.PrinterIndex(), found - names.begin());
@@ -114,7 +73,7 @@ TEST_F(CupsPrinterTest, ReadsResolutionPaperSheetAndPaperList) {
     TPrinter printer;
     TPrinterSettings settings;
     settings.SetPrinterObject(&printer);
-    EXPECT_STREQ(settings.DeviceName.data(), queue.c_str());
+    EXPECT_STREQ(settings.DeviceName.data(), queue.Name.c_str());
     EXPECT_EQ(settings.ResolutionX, 600);
     EXPECT_EQ(settings.ResolutionY, 600);
     EXPECT_EQ(settings.PaperFormat, A4);
@@ -138,8 +97,8 @@ TEST_F(CupsPrinterTest, JobsComeOutAsPdfInTheOrientationAndWithTheCopiesAsked) {
     std::filesystem::remove(output);
     settings.WriteToDevice();
     PrintTwoSheets(printer);
-    ASSERT_TRUE(WaitForOutput()) << Output("tail -n 20 '" + Environment("PV_CUPS_LOG") + "'");
-    EXPECT_EQ(PagesOf(output), 2);
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    EXPECT_EQ(PdfPageCount(output), 2);
     std::vector<Word> words = WordsOf(output);
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0].Text, "Alpha");
@@ -153,27 +112,28 @@ TEST_F(CupsPrinterTest, JobsComeOutAsPdfInTheOrientationAndWithTheCopiesAsked) {
     settings.SetCopyCount(2);
     settings.WriteToDevice();
     PrintTwoSheets(printer);
-    ASSERT_TRUE(WaitForOutput()) << Output("tail -n 20 '" + Environment("PV_CUPS_LOG") + "'");
-    EXPECT_EQ(PagesOf(output), 4);
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    EXPECT_EQ(PdfPageCount(output), 4);
     words = WordsOf(output);
     ASSERT_EQ(words.size(), 4u);
     EXPECT_EQ(words[0].Text + words[1].Text + words[2].Text + words[3].Text, "AlphaOmegaAlphaOmega");
     EXPECT_GT(words[0].Height, words[0].Width);
-    EXPECT_NE(Output("pdfinfo '" + output + "'").find("A4"), std::string::npos);
+    EXPECT_NE(CommandOutput("pdfinfo '" + output + "'").find("A4"), std::string::npos);
 }
 
 TEST_F(CupsPrinterTest, AnAbortedJobPrintsNothing) {
     TPrinter printer;
     printer.SetPrinterIndex(-1);
-    std::string server = Environment("CUPS_SERVER");
-    std::string before = Output("lpstat -h " + server + " -W completed -o " + queue + " 2>/dev/null");
+    const std::string jobs = "lpstat -h " + queue.Server + " -o " + queue.Name + " 2>/dev/null";
+    const std::string completed = "lpstat -h " + queue.Server + " -W completed -o " + queue.Name + " 2>/dev/null";
+    std::string before = CommandOutput(completed);
     printer.BeginDoc();
     printer.Canvas()->TextOut(100, 100, "Never");
     printer.NewPage();
     printer.Abort();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Output("lpstat -h " + server + " -o " + queue + " 2>/dev/null"), "");
-    EXPECT_EQ(Output("lpstat -h " + server + " -W completed -o " + queue + " 2>/dev/null"), before);
+    EXPECT_EQ(CommandOutput(jobs), "");
+    EXPECT_EQ(CommandOutput(completed), before);
 }
 
 }  // namespace
