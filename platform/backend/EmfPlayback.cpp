@@ -37,6 +37,7 @@ struct TextStep {
     QFont font;
     QPointF origin;
     qreal ascent = 0;
+    qreal width = 0;  // the recorded advances together
     QString text;
     std::optional<QGlyphRun> glyphs;
     // Underline and strike-out across the advances, below and above the
@@ -230,6 +231,7 @@ std::optional<TextStep> TextStepOf(const uint8_t* record, uint32_t size, const D
     const QFontMetricsF metrics(step.font);
     step.ascent = metrics.ascent();
     step.origin = QPointF(text.ptlReference.x, text.ptlReference.y);
+    step.width = width;
     step.color = ToQColor(state.textColor);
     if (state.opaque) {
         step.background = QRectF(step.origin, QSizeF(width, metrics.ascent() + metrics.descent()));
@@ -478,6 +480,22 @@ void DrawText(QPainter& painter, const TextStep& step) {
     painter.drawText(baseline, step.text);
 }
 
+bool RectWithin(const QRectF& box, const DrawingReach& reach) {
+    return box.isNull() || (reach.Holds(box.left(), box.top()) && reach.Holds(box.right(), box.bottom()));
+}
+
+// Whether everything the step draws lies within the reach (see EmfScan.h).
+bool StepWithin(const EmfPlayback::Step& step, const DrawingReach& reach) {
+    if (const auto* text = std::get_if<TextStep>(&step.drawing)) {
+        const QPointF end = text->origin + QPointF(text->width, text->ascent);
+        return reach.Holds(text->origin.x(), text->origin.y()) && reach.Holds(end.x(), end.y());
+    }
+    const auto& shape = std::get<ShapeStep>(step.drawing);
+    return RectWithin(shape.fillArea, reach) && RectWithin(shape.strokeArea, reach) &&
+           std::all_of(shape.points.begin(), shape.points.end(),
+                       [&reach](const QPointF& point) { return reach.Holds(point.x(), point.y()); });
+}
+
 }  // namespace
 
 std::unique_ptr<EmfPlayback> EmfPlayback::FromRecords(const std::vector<uint8_t>& bytes, const EmfLayout& layout) {
@@ -491,6 +509,11 @@ std::unique_ptr<EmfPlayback> EmfPlayback::FromRecords(const std::vector<uint8_t>
         if (!Play(bytes.data() + offset, emr.iType, emr.nSize, state, steps)) return nullptr;
         offset += emr.nSize;
     }
+    // Geometry far outside the frame is left to the converter's route,
+    // which refuses it.
+    const DrawingReach reach = ReachOf(layout);
+    for (const Step& step : steps)
+        if (!StepWithin(step, reach)) return nullptr;
     return std::make_unique<EmfPlayback>(std::move(steps), layout);
 }
 

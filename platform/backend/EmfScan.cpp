@@ -53,3 +53,10 @@ std::optional<EmfLayout> ScanEmf(const std::vector<uint8_t>& bytes) {
     layout.length = offset;
     return layout;
 }
+
+DrawingReach ReachOf(const EmfLayout& layout) {
+    const double across = kReachInFrames * layout.frameWidth;
+    const double down = kReachInFrames * layout.frameHeight;
+    return {layout.frameLeft - across, layout.frameTop - down, layout.frameLeft + layout.frameWidth + across,
+            layout.frameTop + layout.frameHeight + down};
+}

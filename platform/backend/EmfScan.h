@@ -24,6 +24,23 @@ struct EmfLayout {
 inline constexpr size_t kMaxDrawnImageBytes = 64u << 20;
 inline constexpr uint32_t kMaxDrawnRecords = 100000;
 
+// Where an image may draw, in pixels of its reference device: its frame
+// and, on each axis, four times the frame's side along it beyond either
+// edge. The rasteriser's cost grows with a figure's extent on the device,
+// not with what of it shows, so a line or fill reaching millions of pixels
+// beyond a page of a few hundred took seconds; real images keep their
+// drawing within the frame or spill a little over it (shadows, cut-off
+// parts), and an image that reaches further draws nothing rather than take
+// long. Each axis is stretched onto the target on its own, which is why
+// each has its own margin: within this reach a figure spans at most nine
+// times the target on either axis, which the rasteriser handles at once.
+struct DrawingReach {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool Holds(double x, double y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+inline constexpr double kReachInFrames = 4;
+DrawingReach ReachOf(const EmfLayout& layout);
+
 // The layout of a sound image (see EmfCheck.h) that stays within the
 // bounds above; none otherwise.
 std::optional<EmfLayout> ScanEmf(const std::vector<uint8_t>& bytes);

@@ -11,6 +11,7 @@
 #include "platform/backend/EmfPlayback.h"
 #include "platform/backend/EmfScan.h"
 #include "platform/backend/QtConvert.h"
+#include "platform/backend/SvgReach.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ std::unique_ptr<MetafilePicture> MetafilePicture::FromEmf(const std::vector<uint
     if (auto played = EmfPlayback::FromRecords(bytes, *layout)) return played;
     const QByteArray svg = ConvertToSvg(bytes, layout->length);
     if (svg.isEmpty()) return nullptr;
+    // The converter's coordinates start at the bounds' top left.
+    const DrawingReach reach = ReachOf(*layout);
+    const QRectF area(reach.left - layout->boundsLeft, reach.top - layout->boundsTop, reach.right - reach.left,
+                      reach.bottom - reach.top);
+    if (!SvgStaysWithin(svg, area)) return nullptr;
     auto renderer = std::make_unique<QSvgRenderer>(svg);
     if (!renderer->isValid()) return nullptr;
     // The converter's origin is the top left of the image's bounds, in

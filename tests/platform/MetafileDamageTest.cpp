@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -43,10 +44,27 @@ size_t FirstRecord(const std::vector<uint8_t>& bytes, uint32_t type) {
     return offset;
 }
 
-void DrawSmall(const TMetafile& metafile) {
+// The pixels that the drawing left other than white.
+int DrawSmall(const TMetafile& metafile) {
     TBitmap bitmap;
     bitmap.SetSize(200, 280);
     bitmap.Canvas()->StretchDraw(Rect(0, 0, 200, 280), metafile);
+    int ink = 0;
+    for (int32_t y = 0; y < bitmap.Height(); ++y)
+        for (int32_t x = 0; x < bitmap.Width(); ++x) ink += bitmap.Pixel(x, y) != clWhite;
+    return ink;
+}
+
+std::vector<uint8_t> RecordedShapes(const std::function<void(TCanvas&)>& more) {
+    TMetafile metafile;
+    metafile.SetWidth(200);
+    metafile.SetHeight(100);
+    {
+        TMetafileCanvas canvas(&metafile, 0);
+        canvas.Rectangle(20, 20, 60, 60);
+        more(canvas);
+    }
+    return metafile.Bytes();
 }
 
 // A font record can hold any height; the cell-to-em scaling of a tall one
@@ -95,6 +113,43 @@ TEST(MetafileDamageTest, LettersSquashedFlatDraw) {
     metafile.SetBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     DrawSmall(metafile);
     EXPECT_NE(metafile.Picture(), nullptr);
+}
+
+// Figures reaching millions of pixels beyond the frame cost the
+// rasteriser seconds though almost none of them shows; such an image draws
+// nothing, on the player's route and the converter's alike. A figure that
+// only spills over the frame still draws.
+TEST(MetafileDamageTest, FiguresFarOutsideTheFrameDrawNothing) {
+    const struct {
+        const char* name;
+        std::function<void(TCanvas&)> draw;
+        bool drawn;
+    } cases[] = {
+        {"line far below", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(100, 3000000); }, false},
+        {"line far left", [](TCanvas& c) { c.MoveTo(-2147483647, 50); c.LineTo(100, 50); }, false},
+        {"box far right", [](TCanvas& c) { c.Rectangle(10, 10, 5000000, 50); }, false},
+        {"ellipse far above", [](TCanvas& c) { c.Ellipse(10, -4000000, 50, 50); }, false},
+        {"line spilling over", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(-300, 350); }, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TMetafile metafile;
+        metafile.SetBytes(RecordedShapes(test.draw));
+        const int ink = DrawSmall(metafile);
+        EXPECT_EQ(metafile.Picture() != nullptr, test.drawn);
+        EXPECT_EQ(ink > 0, test.drawn) << ink;
+    }
+}
+
+// A foreign image (its text turned, which only the converter draws) with
+// one corner of a polygon millions of pixels below its frame.
+TEST(MetafileDamageTest, ForeignFigureFarOutsideTheFrameDrawsNothing) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/far-polygon.emf");
+    ASSERT_FALSE(bytes.empty());
+    TMetafile metafile;
+    metafile.SetBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(DrawSmall(metafile), 0);
+    EXPECT_EQ(metafile.Picture(), nullptr);
 }
 
 }  // namespace

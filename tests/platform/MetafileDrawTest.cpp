@@ -74,7 +74,8 @@ TEST(MetafileDrawTest, DamagedImagesAreRefusedOrDrawnWithoutFault) {
 }
 
 // A page recorded by the canvas, then its header's frame and bounds made
-// enormous: the picture still fits the target and drawing it stays cheap.
+// enormous: the picture still fits the target and drawing it stays cheap,
+// figures spilling over the frame included.
 TEST(MetafileDrawTest, EnormousFrameIsStretchedLikeAnyOther) {
     TMetafile metafile;
     metafile.SetWidth(100);
@@ -82,11 +83,11 @@ TEST(MetafileDrawTest, EnormousFrameIsStretchedLikeAnyOther) {
     {
         TMetafileCanvas canvas(&metafile, 0);
         canvas.Pen.Style = psDash;
-        canvas.MoveTo(-2000000000, -2000000000);
-        canvas.LineTo(2000000000, 2000000000);
+        canvas.MoveTo(-200000000, -200000000);
+        canvas.LineTo(200000000, 200000000);
         canvas.Brush.Color = clBlack;
-        canvas.Ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
-        canvas.TextOut(1000000000, 1000000000, "far away");
+        canvas.Ellipse(-200000000, -200000000, 200000000, 200000000);
+        canvas.TextOut(10000000, 10000000, "far away");
     }
     std::vector<uint8_t> bytes = metafile.Bytes();
     constexpr uint32_t kMax = std::numeric_limits<int32_t>::max();

@@ -1,0 +1,262 @@
+#include "platform/backend/SvgReach.h"
+
+#include <QTransform>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsNameChar(char c) { return c != '=' && c != '>' && c != '/' && !IsSpace(c); }
+
+// The numbers of an attribute value, in order; letters and separators
+// between them are skipped. None when a number does not read as a finite
+// one.
+std::optional<std::vector<double>> NumbersOf(std::string_view value) {
+    std::vector<double> numbers;
+    const char* at = value.data();
+    const char* end = at + value.size();
+    while (at < end) {
+        const char c = *at;
+        const bool starts = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+        if (!starts) {
+            ++at;
+            continue;
+        }
+        if (c == '+') ++at;
+        double number = 0;
+        const auto [next, error] = std::from_chars(at, end, number);
+        if (error == std::errc::result_out_of_range || (error == std::errc() && !std::isfinite(number))) return std::nullopt;
+        if (error != std::errc()) {
+            ++at;
+            continue;
+        }
+        numbers.push_back(number);
+        at = next;
+    }
+    return numbers;
+}
+
+// The transform of a transform attribute, its parts applied right to left
+// as SVG has them; none for a part the converter never writes.
+std::optional<QTransform> TransformOf(std::string_view value) {
+    QTransform result;
+    size_t at = 0;
+    while (at < value.size()) {
+        const size_t open = value.find('(', at);
+        if (open == std::string_view::npos) break;
+        const size_t close = value.find(')', open);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view name = value.substr(at, open - at);
+        while (!name.empty() && (IsSpace(name.front()) || name.front() == ',')) name.remove_prefix(1);
+        while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
+        const auto args = NumbersOf(value.substr(open + 1, close - open - 1));
+        if (!args) return std::nullopt;
+        const std::vector<double>& a = *args;
+        QTransform part;
+        if (name == "matrix" && a.size() == 6) {
+            part = QTransform(a[0], a[1], a[2], a[3], a[4], a[5]);
+        } else if (name == "translate" && (a.size() == 1 || a.size() == 2)) {
+            part.translate(a[0], a.size() == 2 ? a[1] : 0);
+        } else if (name == "scale" && (a.size() == 1 || a.size() == 2)) {
+            part.scale(a[0], a.size() == 2 ? a[1] : a[0]);
+        } else if (name == "rotate" && (a.size() == 1 || a.size() == 3)) {
+            const double cx = a.size() == 3 ? a[1] : 0;
+            const double cy = a.size() == 3 ? a[2] : 0;
+            part.translate(cx, cy).rotate(a[0]).translate(-cx, -cy);
+        } else {
+            return std::nullopt;
+        }
+        // QTransform maps row vectors: the later part applies first.
+        result = part * result;
+        at = close + 1;
+    }
+    return result;
+}
+
+struct Attribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+// One element's start tag: its name, its attributes, whether it closes
+// itself. Reads from just after the '<'; `end` is left after the '>'.
+struct Tag {
+    std::string_view name;
+    std::vector<Attribute> attributes;
+    bool selfClosing = false;
+};
+
+std::optional<Tag> ReadTag(std::string_view text, size_t& at) {
+    Tag tag;
+    const size_t nameStart = at;
+    while (at < text.size() && IsNameChar(text[at])) ++at;
+    tag.name = text.substr(nameStart, at - nameStart);
+    for (;;) {
+        while (at < text.size() && IsSpace(text[at])) ++at;
+        if (at >= text.size()) return std::nullopt;
+        if (text[at] == '>') {
+            ++at;
+            return tag;
+        }
+        if (text[at] == '/') {
+            tag.selfClosing = true;
+            ++at;
+            continue;
+        }
+        const size_t attributeStart = at;
+        while (at < text.size() && IsNameChar(text[at])) ++at;
+        Attribute attribute{text.substr(attributeStart, at - attributeStart), {}};
+        while (at < text.size() && IsSpace(text[at])) ++at;
+        if (at < text.size() && text[at] == '=') {
+            ++at;
+            while (at < text.size() && IsSpace(text[at])) ++at;
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return std::nullopt;
+            const size_t close = text.find(text[at], at + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            attribute.value = text.substr(at + 1, close - at - 1);
+            at = close + 1;
+        } else if (attribute.name.empty()) {
+            ++at;  // a stray character; step over it
+            continue;
+        }
+        tag.attributes.push_back(attribute);
+    }
+}
+
+// Path data as the converter writes it: absolute moves, lines, curves and
+// arcs. Every pair is a point, except an arc's radii (an extent), its
+// angle and its flags.
+bool PathWithin(std::string_view data, const QTransform& toArea, const QRectF& area) {
+    const auto numbers = NumbersOf(data);
+    if (!numbers) return false;
+    // Which command each number belongs to: the last letter before it.
+    std::vector<char> commands;
+    {
+        char command = 'M';
+        const char* at = data.data();
+        const char* end = at + data.size();
+        while (at < end) {
+            const char c = *at;
+            if ((c >= 'A' && c <= 'Z' && c != 'E') || (c >= 'a' && c <= 'z' && c != 'e')) {
+                command = c;
+                ++at;
+                continue;
+            }
+            const bool starts = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+            if (!starts) {
+                ++at;
+                continue;
+            }
+            if (c == '+') ++at;
+            double number = 0;
+            const auto [next, error] = std::from_chars(at, end, number);
+            if (error != std::errc()) {
+                ++at;
+                continue;
+            }
+            commands.push_back(command);
+            at = next;
+        }
+    }
+    if (commands.size() != numbers->size()) return false;
+    const std::vector<double>& n = *numbers;
+    size_t i = 0;
+    while (i < n.size()) {
+        const char command = commands[i];
+        if (command == 'A') {
+            if (i + 7 > n.size()) return false;
+            const QPointF radii = toArea.map(QPointF(n[i], n[i + 1])) - toArea.map(QPointF(0, 0));
+            if (std::abs(radii.x()) > area.width() || std::abs(radii.y()) > area.height()) return false;
+            if (!area.contains(toArea.map(QPointF(n[i + 5], n[i + 6])))) return false;
+            i += 7;
+        } else if (command == 'M' || command == 'L' || command == 'C' || command == 'Q' || command == 'S' ||
+                   command == 'T') {
+            if (i + 2 > n.size()) return false;
+            if (!area.contains(toArea.map(QPointF(n[i], n[i + 1])))) return false;
+            i += 2;
+        } else {
+            return false;  // relative or one-axis commands, which the converter does not write
+        }
+    }
+    return true;
+}
+
+double FirstNumber(const Tag& tag, std::string_view name, bool& sound) {
+    for (const Attribute& attribute : tag.attributes) {
+        if (attribute.name != name) continue;
+        const auto numbers = NumbersOf(attribute.value);
+        if (!numbers) sound = false;
+        return numbers && !numbers->empty() ? numbers->front() : 0;
+    }
+    return 0;
+}
+
+bool ElementWithin(const Tag& tag, const QTransform& toArea, const QRectF& area) {
+    bool sound = true;
+    auto number = [&](std::string_view name) { return FirstNumber(tag, name, sound); };
+    for (const Attribute& attribute : tag.attributes) {
+        if (attribute.name == "d" && !PathWithin(attribute.value, toArea, area)) return false;
+        if (attribute.name == "points") {
+            const auto n = NumbersOf(attribute.value);
+            if (!n) return false;
+            for (size_t i = 0; i + 1 < n->size(); i += 2)
+                if (!area.contains(toArea.map(QPointF((*n)[i], (*n)[i + 1])))) return false;
+        }
+    }
+    const double x = number("x"), y = number("y"), cx = number("cx"), cy = number("cy");
+    const double rx = number("rx") + number("r"), ry = number("ry") + number("r");
+    // A box's far corner and an ellipse's bounding corners stand for the
+    // figure's extent.
+    const QPointF points[] = {{x, y},
+                              {x + number("width"), y + number("height")},
+                              {cx - rx, cy - ry},
+                              {cx + rx, cy + ry},
+                              {number("x1"), number("y1")},
+                              {number("x2"), number("y2")}};
+    for (const QPointF& point : points)
+        if (!area.contains(toArea.map(point))) return false;
+    return sound;
+}
+
+}  // namespace
+
+bool SvgStaysWithin(const QByteArray& svg, const QRectF& area) {
+    const std::string_view text(svg.constData(), static_cast<size_t>(svg.size()));
+    std::vector<QTransform> groups{QTransform()};
+    size_t at = 0;
+    for (;;) {
+        at = text.find('<', at);
+        if (at == std::string_view::npos) return true;
+        const std::string_view rest = text.substr(at);
+        // Declarations, comments and text sections hold no figures.
+        auto skipTo = [&](std::string_view close) {
+            const size_t found = text.find(close, at);
+            at = found == std::string_view::npos ? text.size() : found + close.size();
+        };
+        if (rest.substr(0, 9) == "<![CDATA[") { skipTo("]]>"); continue; }
+        if (rest.substr(0, 4) == "<!--") { skipTo("-->"); continue; }
+        if (rest.substr(0, 2) == "<?" || rest.substr(0, 2) == "<!") { skipTo(">"); continue; }
+        ++at;
+        if (rest.substr(0, 2) == "</") {
+            if (rest.substr(0, 4) == "</g>" && groups.size() > 1) groups.pop_back();
+            skipTo(">");
+            continue;
+        }
+        const std::optional<Tag> tag = ReadTag(text, at);
+        if (!tag) return false;
+        QTransform toArea = groups.back();
+        for (const Attribute& attribute : tag->attributes) {
+            if (attribute.name != "transform") continue;
+            const std::optional<QTransform> own = TransformOf(attribute.value);
+            if (!own) return false;
+            toArea = *own * toArea;
+        }
+        if (tag->name == "g" && !tag->selfClosing) groups.push_back(toArea);
+        if (tag->name != "svg" && !ElementWithin(*tag, toArea, area)) return false;
+    }
+}
