@@ -13,17 +13,27 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsNameChar(char c) { return c != '=' && c != '>' && c != '/' && !IsSpace(c); }
 
-// The numbers of an attribute value, in order; letters and separators
-// between them are skipped. None when a number does not read as a finite
-// one.
-std::optional<std::vector<double>> NumbersOf(std::string_view value) {
-    std::vector<double> numbers;
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A number of an attribute value, with the letter last seen before it
+// (path data's command; 0 before any).
+struct Number {
+    char command;
+    double value;
+};
+
+// The numbers of an attribute value, in order; separators between them
+// are skipped. None when a number does not read as a finite one.
+std::optional<std::vector<Number>> ReadNumbers(std::string_view value) {
+    std::vector<Number> numbers;
+    char command = 0;
     const char* at = value.data();
     const char* end = at + value.size();
     while (at < end) {
         const char c = *at;
         const bool starts = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
         if (!starts) {
+            if (IsLetter(c)) command = c;
             ++at;
             continue;
         }
@@ -35,10 +45,19 @@ std::optional<std::vector<double>> NumbersOf(std::string_view value) {
             ++at;
             continue;
         }
-        numbers.push_back(number);
+        numbers.push_back({command, number});
         at = next;
     }
     return numbers;
+}
+
+std::optional<std::vector<double>> NumbersOf(std::string_view value) {
+    const auto numbers = ReadNumbers(value);
+    if (!numbers) return std::nullopt;
+    std::vector<double> values;
+    values.reserve(numbers->size());
+    for (const Number& number : *numbers) values.push_back(number.value);
+    return values;
 }
 
 // The transform of a transform attribute, its parts applied right to left
@@ -84,7 +103,7 @@ struct Attribute {
 };
 
 // One element's start tag: its name, its attributes, whether it closes
-// itself. Reads from just after the '<'; `end` is left after the '>'.
+// itself. Reads from just after the '<' and leaves `at` after the '>'.
 struct Tag {
     std::string_view name;
     std::vector<Attribute> attributes;
@@ -132,52 +151,22 @@ std::optional<Tag> ReadTag(std::string_view text, size_t& at) {
 // arcs. Every pair is a point, except an arc's radii (an extent), its
 // angle and its flags.
 bool PathWithin(std::string_view data, const QTransform& toArea, const QRectF& area) {
-    const auto numbers = NumbersOf(data);
+    const auto numbers = ReadNumbers(data);
     if (!numbers) return false;
-    // Which command each number belongs to: the last letter before it.
-    std::vector<char> commands;
-    {
-        char command = 'M';
-        const char* at = data.data();
-        const char* end = at + data.size();
-        while (at < end) {
-            const char c = *at;
-            if ((c >= 'A' && c <= 'Z' && c != 'E') || (c >= 'a' && c <= 'z' && c != 'e')) {
-                command = c;
-                ++at;
-                continue;
-            }
-            const bool starts = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
-            if (!starts) {
-                ++at;
-                continue;
-            }
-            if (c == '+') ++at;
-            double number = 0;
-            const auto [next, error] = std::from_chars(at, end, number);
-            if (error != std::errc()) {
-                ++at;
-                continue;
-            }
-            commands.push_back(command);
-            at = next;
-        }
-    }
-    if (commands.size() != numbers->size()) return false;
-    const std::vector<double>& n = *numbers;
+    const std::vector<Number>& n = *numbers;
+    auto within = [&](size_t i) { return area.contains(toArea.map(QPointF(n[i].value, n[i + 1].value))); };
     size_t i = 0;
     while (i < n.size()) {
-        const char command = commands[i];
+        const char command = n[i].command;
         if (command == 'A') {
             if (i + 7 > n.size()) return false;
-            const QPointF radii = toArea.map(QPointF(n[i], n[i + 1])) - toArea.map(QPointF(0, 0));
+            const QPointF radii = toArea.map(QPointF(n[i].value, n[i + 1].value)) - toArea.map(QPointF(0, 0));
             if (std::abs(radii.x()) > area.width() || std::abs(radii.y()) > area.height()) return false;
-            if (!area.contains(toArea.map(QPointF(n[i + 5], n[i + 6])))) return false;
+            if (!within(i + 5)) return false;
             i += 7;
         } else if (command == 'M' || command == 'L' || command == 'C' || command == 'Q' || command == 'S' ||
                    command == 'T') {
-            if (i + 2 > n.size()) return false;
-            if (!area.contains(toArea.map(QPointF(n[i], n[i + 1])))) return false;
+            if (i + 2 > n.size() || !within(i)) return false;
             i += 2;
         } else {
             return false;  // relative or one-axis commands, which the converter does not write
