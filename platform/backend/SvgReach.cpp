@@ -1,9 +1,11 @@
 #include "platform/backend/SvgReach.h"
 
 #include <QTransform>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,6 @@
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsNameChar(char c) { return c != '=' && c != '>' && c != '/' && !IsSpace(c); }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -98,53 +99,26 @@ std::optional<QTransform> TransformOf(std::string_view value) {
 }
 
 struct Attribute {
-    std::string_view name;
-    std::string_view value;
+    std::string name;
+    std::string value;
 };
 
-// One element's start tag: its name, its attributes, whether it closes
-// itself. Reads from just after the '<' and leaves `at` after the '>'.
+// The attributes of one element that hold geometry or transform it.
 struct Tag {
-    std::string_view name;
     std::vector<Attribute> attributes;
-    bool selfClosing = false;
 };
 
-std::optional<Tag> ReadTag(std::string_view text, size_t& at) {
+Tag TagOf(const QXmlStreamAttributes& attributes) {
+    static constexpr std::string_view kRead[] = {"transform", "d",  "points", "x",     "y",      "cx", "cy", "r",
+                                                 "rx",        "ry", "x1",     "y1",    "x2",     "y2", "width", "height"};
     Tag tag;
-    const size_t nameStart = at;
-    while (at < text.size() && IsNameChar(text[at])) ++at;
-    tag.name = text.substr(nameStart, at - nameStart);
-    for (;;) {
-        while (at < text.size() && IsSpace(text[at])) ++at;
-        if (at >= text.size()) return std::nullopt;
-        if (text[at] == '>') {
-            ++at;
-            return tag;
-        }
-        if (text[at] == '/') {
-            tag.selfClosing = true;
-            ++at;
-            continue;
-        }
-        const size_t attributeStart = at;
-        while (at < text.size() && IsNameChar(text[at])) ++at;
-        Attribute attribute{text.substr(attributeStart, at - attributeStart), {}};
-        while (at < text.size() && IsSpace(text[at])) ++at;
-        if (at < text.size() && text[at] == '=') {
-            ++at;
-            while (at < text.size() && IsSpace(text[at])) ++at;
-            if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return std::nullopt;
-            const size_t close = text.find(text[at], at + 1);
-            if (close == std::string_view::npos) return std::nullopt;
-            attribute.value = text.substr(at + 1, close - at - 1);
-            at = close + 1;
-        } else if (attribute.name.empty()) {
-            ++at;  // a stray character; step over it
-            continue;
-        }
-        tag.attributes.push_back(attribute);
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (!attribute.namespaceUri().isEmpty()) continue;
+        const std::string name = attribute.name().toString().toStdString();
+        if (std::find(std::begin(kRead), std::end(kRead), name) == std::end(kRead)) continue;
+        tag.attributes.push_back({name, attribute.value().toString().toStdString()});
     }
+    return tag;
 }
 
 // Path data as the converter writes it: absolute moves, lines, curves and
@@ -215,37 +189,30 @@ bool ElementWithin(const Tag& tag, const QTransform& toArea, const QRectF& area)
 }  // namespace
 
 bool SvgStaysWithin(const QByteArray& svg, const QRectF& area) {
-    const std::string_view text(svg.constData(), static_cast<size_t>(svg.size()));
+    // Read as the SVG renderer reads it, so that nothing it draws escapes
+    // the check; what it cannot read it draws nothing of either.
+    QXmlStreamReader reader(svg);
     std::vector<QTransform> groups{QTransform()};
-    size_t at = 0;
-    for (;;) {
-        at = text.find('<', at);
-        if (at == std::string_view::npos) return true;
-        const std::string_view rest = text.substr(at);
-        // Declarations, comments and text sections hold no figures.
-        auto skipTo = [&](std::string_view close) {
-            const size_t found = text.find(close, at);
-            at = found == std::string_view::npos ? text.size() : found + close.size();
-        };
-        if (rest.substr(0, 9) == "<![CDATA[") { skipTo("]]>"); continue; }
-        if (rest.substr(0, 4) == "<!--") { skipTo("-->"); continue; }
-        if (rest.substr(0, 2) == "<?" || rest.substr(0, 2) == "<!") { skipTo(">"); continue; }
-        ++at;
-        if (rest.substr(0, 2) == "</") {
-            if (rest.substr(0, 4) == "</g>" && groups.size() > 1) groups.pop_back();
-            skipTo(">");
+    bool root = true;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (reader.name() == QLatin1String("g") && groups.size() > 1) groups.pop_back();
             continue;
         }
-        const std::optional<Tag> tag = ReadTag(text, at);
-        if (!tag) return false;
+        if (token != QXmlStreamReader::StartElement) continue;
+        const Tag tag = TagOf(reader.attributes());
         QTransform toArea = groups.back();
-        for (const Attribute& attribute : tag->attributes) {
+        for (const Attribute& attribute : tag.attributes) {
             if (attribute.name != "transform") continue;
             const std::optional<QTransform> own = TransformOf(attribute.value);
             if (!own) return false;
             toArea = *own * toArea;
         }
-        if (tag->name == "g" && !tag->selfClosing) groups.push_back(toArea);
-        if (tag->name != "svg" && !ElementWithin(*tag, toArea, area)) return false;
+        if (reader.name() == QLatin1String("g")) groups.push_back(toArea);
+        // The document's own size is the bounds', replaced by the frame.
+        if (!root && !ElementWithin(tag, toArea, area)) return false;
+        root = false;
     }
+    return !reader.hasError();
 }
