@@ -32,27 +32,34 @@ bool HeaderIsSound(const uint8_t* data, size_t size, uint32_t recordSize) {
 
 }  // namespace
 
-bool EmfImageIsSound(const uint8_t* data, size_t size) {
+bool EmfImageIsSound(const uint8_t* data, size_t size) { return WalkSoundEmf(data, size).has_value(); }
+
+std::optional<EmfRecordWalk> WalkSoundEmf(const uint8_t* data, size_t size) {
     if (data == nullptr || size < U_SIZE_EMRHEADER_MIN || size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return false;
+        return std::nullopt;
+    EmfRecordWalk walk;
     const char* start = reinterpret_cast<const char*>(data);
     const char* limit = start + size;
     const char* record = start;
     while (limit - record >= static_cast<ptrdiff_t>(sizeof(U_EMR))) {
         uint32_t recordSize = 0;
         uint32_t type = 0;
-        if (!U_emf_record_sizeok(record, limit, &recordSize, &type, RecordInMachineOrder)) return false;
-        if (recordSize != FieldAt<uint32_t>(reinterpret_cast<const uint8_t*>(record), 4)) return false;
+        if (!U_emf_record_sizeok(record, limit, &recordSize, &type, RecordInMachineOrder)) return std::nullopt;
+        if (recordSize != FieldAt<uint32_t>(reinterpret_cast<const uint8_t*>(record), 4)) return std::nullopt;
         // Records are whole 32-bit words; a size of 0 would never move on.
-        if (recordSize < sizeof(U_EMR) || recordSize % 4 != 0) return false;
+        if (recordSize < sizeof(U_EMR) || recordSize % 4 != 0) return std::nullopt;
         const bool first = record == start;
-        if (first != (type == U_EMR_HEADER)) return false;
-        if (first && !HeaderIsSound(data, size, recordSize)) return false;
-        if (!U_emf_record_safe(record)) return false;
-        if (type == U_EMR_EOF) return true;
+        if (first != (type == U_EMR_HEADER)) return std::nullopt;
+        if (first && !HeaderIsSound(data, size, recordSize)) return std::nullopt;
+        if (!U_emf_record_safe(record)) return std::nullopt;
+        ++walk.records;
         record += recordSize;
+        if (type == U_EMR_EOF) {
+            walk.length = static_cast<size_t>(record - start);
+            return walk;
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 EmfHeaderFields ReadEmfHeaderFields(const uint8_t* data, size_t size) {

@@ -38,19 +38,13 @@ bool TakeFrame(const std::vector<uint8_t>& bytes, EmfLayout& layout) {
 }  // namespace
 
 std::optional<EmfLayout> ScanEmf(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() > kMaxDrawnImageBytes || !EmfImageIsSound(bytes.data(), bytes.size())) return std::nullopt;
+    if (bytes.size() > kMaxDrawnImageBytes) return std::nullopt;
+    std::optional<EmfRecordWalk> walk = WalkSoundEmf(bytes.data(), bytes.size());
+    if (!walk || walk->records > kMaxDrawnRecords) return std::nullopt;
     EmfLayout layout;
     if (!TakeFrame(bytes, layout)) return std::nullopt;
-    // The check above has seen every record up to the end-of-file record
-    // lie within the bytes.
-    size_t offset = 0;
-    for (;;) {
-        const auto record = Read<U_EMR>(bytes, offset);
-        if (++layout.records > kMaxDrawnRecords) return std::nullopt;
-        offset += record.nSize;
-        if (record.iType == U_EMR_EOF) break;
-    }
-    layout.length = offset;
+    layout.length = walk->length;
+    layout.records = walk->records;
     return layout;
 }
 
