@@ -6,7 +6,6 @@
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Canvas.h"
 #include "platform/classlib/Metafile.h"
-#include "platform/classlib/Screen.h"
 #include "platform/classlib/WinControl.h"
 #include "platform/winapi/DeviceContext.h"
 #include "platform/winapi/Messages.h"
@@ -28,8 +27,7 @@ void TPvPrinter::LoadReportFile(const std::string& FileName) {
     PageStore = std::make_unique<TPvPageList>();
     PageStore->OpenReportFile(FileName);
     PageTotal = PageStore->StoredPages;
-    DeviceScaleX = static_cast<long double>(Screen->PixelsPerInch) / 254.0L;
-    DeviceScaleY = DeviceScaleX;
+    SetScreenScale();
     if (PageTotal > 0) RecognizePaper();
     PageStream = PageStore->PageStream;
     RunStatus = StatusFinished;
