@@ -127,21 +127,14 @@ void TPvPrinter::SetPaperBin(TPvBin value) { DeviceSettings->SetPaperBin(value);
 
 void TPvPrinter::SetCopyCount(int32_t value) { DeviceSettings->SetCopyCount(value); }
 
-int32_t TPvPrinter::OrientedWidth() const {
-    TPvPaperSize format = PaperFormat();
-    bool portrait = DeviceSettings->PaperOrientation == 0;
-    if (format == Custom) return SheetWidth();
-    if (format == Default) return portrait ? SheetWidth() : SheetLength();
-    return portrait ? PaperWidthTenths(format) : PaperLengthTenths(format);
-}
+// SheetWidth and SheetLength give the table size for a standard format, so
+// the oriented size is the sheet, turned in landscape, except that a custom
+// size is used as it is in both orientations.
+bool TPvPrinter::SheetTurned() const { return DeviceSettings->PaperOrientation != 0 && PaperFormat() != Custom; }
 
-int32_t TPvPrinter::OrientedLength() const {
-    TPvPaperSize format = PaperFormat();
-    bool portrait = DeviceSettings->PaperOrientation == 0;
-    if (format == Custom) return SheetLength();
-    if (format == Default) return portrait ? SheetLength() : SheetWidth();
-    return portrait ? PaperLengthTenths(format) : PaperWidthTenths(format);
-}
+int32_t TPvPrinter::OrientedWidth() const { return SheetTurned() ? SheetLength() : SheetWidth(); }
+
+int32_t TPvPrinter::OrientedLength() const { return SheetTurned() ? SheetWidth() : SheetLength(); }
 
 void TPvPrinter::SetOutputTarget(TPvOutputTarget value) { OutputTarget = value; }
 

@@ -132,6 +132,7 @@ private:
     // Closes the open page of a run: stored, printed or thrown away.
     void CloseOpenPage();
     void StoreAndReleasePage();
+    bool SheetTurned() const;
     void SetScreenScale();
     void SetPrinterScale();
     void RecognizePaper();
