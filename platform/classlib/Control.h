@@ -11,6 +11,30 @@ class TWinControl;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Input as the class library reports it: Windows virtual-key codes and a
+// shift state built from the keyboard's modifiers and the mouse buttons held.
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+enum TShiftFlag : uint16_t {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+    ssDouble = 64
+};
+using TShiftState = uint16_t;  // or-ed TShiftFlag
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y,
+                                          TDragState State, bool& Accept)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+
 // A control: a component with a place inside a windowed parent, bounds and
 // visibility, and message handlers chosen by message number. Its bounds are
 // read through the accessors and changed through the setters, which keep
@@ -39,6 +63,25 @@ public:
     void SetVisible(bool visible);
 
     TNotifyEvent OnResize;
+    // The mouse events; the toolkit's mouse input raises them through the
+    // event funnel. Drags start only from the program's own code.
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TDragDropEvent OnDragDrop;
+    TDragOverEvent OnDragOver;
+    TEndDragEvent OnEndDrag;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+    // The toolkit's mouse input, in control coordinates; each raises its
+    // event when that is set. A press and release of the left button inside
+    // the control is a click.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    virtual void MouseMove(TShiftState shift, int32_t x, int32_t y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+    virtual void Click();
+    virtual void DblClick();
 
     // Hands the message to this control's handlers at once and gives the
     // result; no window is needed.
