@@ -19,6 +19,8 @@ constexpr uint16_t FormatSubTag = 305;
 constexpr size_t PageCountOffset = 8;
 constexpr size_t CreationTimeOffset = 16;
 constexpr size_t CompressionFlagOffset = 25;
+// A record's frame alone: page number, next record and its own start.
+constexpr int32_t MinimumRecordBytes = 12;
 // Every decoded byte takes at least one code bit.
 constexpr int64_t MostBytesPerCodedByte = 8;
 constexpr int32_t DecodeChunk = 4096;
@@ -234,20 +236,42 @@ std::unique_ptr<TMetafile> TPvPageList::ReadPage(int32_t n) {
     if (n < 1 || n > StoredPages) return nullptr;
     CriticalSectionGuard guard(ListLock);
     if (PageStream == nullptr || !SeekPage(n)) return nullptr;
-    int32_t pageNumber = 0;
-    int32_t next = 0;
-    if (!ReadInt(pageNumber) || !ReadInt(next)) return nullptr;
+    const int32_t start = PageStream->Position();
     std::unique_ptr<TMetafile> page;
-    if (CompressPages) {
-        page = ReadCodedPage();
-        if (!page) return nullptr;
-    } else {
-        page = std::make_unique<TMetafile>();
-        page->LoadFromStream(*PageStream);
+    int32_t next = 0;
+    try {
+        page = ReadRecord(next);
+    } catch (...) {
+        LeaveRecord(start, 0);
+        throw;
     }
-    int32_t recordStart = 0;
-    ReadInt(recordStart);
+    LeaveRecord(start, page ? next : 0);
     return page;
+}
+
+std::unique_ptr<TMetafile> TPvPageList::ReadRecord(int32_t& next) {
+    int32_t pageNumber = 0;
+    if (!ReadInt(pageNumber) || !ReadInt(next)) return nullptr;
+    if (CompressPages) return ReadCodedPage();
+    auto page = std::make_unique<TMetafile>();
+    page->LoadFromStream(*PageStream);
+    return page;
+}
+
+// The image inside a record need not fill it (a damaged or foreign file can
+// hold more than the image's own size says), and a failed load stops
+// anywhere inside it. The next walk must begin at a record again, or one
+// bad record would hide every page behind it: so the cursor goes on to the
+// next record only where the record's two links agree on its end, and
+// otherwise back to the record's own start.
+void TPvPageList::LeaveRecord(int32_t start, int32_t next) {
+    TPvStream& stream = Stream();
+    if (next - start >= MinimumRecordBytes && next <= stream.Size()) {
+        int32_t recordStart = 0;
+        stream.SetPosition(next - 4);
+        if (ReadInt(recordStart) && recordStart == start) return;
+    }
+    stream.SetPosition(start);
 }
 
 // A damaged record can announce any length; one that its remaining coded

@@ -61,7 +61,9 @@ public:
     bool SeekLastPage();
     bool SeekPage(int32_t n);
     // Page n as a new metafile, or none when there is no sound record of it.
-    // Errors of the image load pass through.
+    // Errors of the image load pass through. Either way the cursor is left
+    // at a record boundary: the next record after a page, the record's own
+    // start otherwise.
     std::unique_ptr<TMetafile> ReadPage(int32_t n);
 
     // Moves between records that walks have made; for tests and measuring.
@@ -78,7 +80,9 @@ private:
     void EndRecord(const RecordFrame& frame);
     void AddPlainPage(const TMetafile& page);
     void AddCodedPage(const TMetafile& page);
+    std::unique_ptr<TMetafile> ReadRecord(int32_t& next);
     std::unique_ptr<TMetafile> ReadCodedPage();
+    void LeaveRecord(int32_t start, int32_t next);
     void WriteInt(int32_t value);
     bool ReadInt(int32_t& value);
     bool WalkForward(int32_t n);

@@ -49,6 +49,33 @@ Bytes Content(TStream& stream) {
 // Page k of a test file: an image of its own size and fill byte.
 Bytes PageImage(int k) { return MakeEmf({.TotalBytes = static_cast<uint32_t>(400 + 40 * k), .Fill = static_cast<uint8_t>(k)}); }
 
+// A plain report file laid out by hand, one record per payload, so that a
+// payload can be what this system never writes.
+Bytes PlainFile(const std::vector<Bytes>& payloads) {
+    Bytes file(128, 0);
+    file[0] = 3;
+    file[2] = 0x31;
+    file[3] = 0x01;
+    PutI32(file, 8, static_cast<int32_t>(payloads.size()));
+    for (size_t k = 0; k < payloads.size(); ++k) {
+        const size_t start = file.size();
+        file.resize(start + 8);
+        PutI32(file, start, static_cast<int32_t>(k + 1));
+        file.insert(file.end(), payloads[k].begin(), payloads[k].end());
+        file.resize(file.size() + 4);
+        PutI32(file, start + 4, static_cast<int32_t>(file.size()));
+        PutI32(file, file.size() - 4, static_cast<int32_t>(start));
+    }
+    return file;
+}
+
+// The start of record k, found through the chain.
+size_t RecordStart(const Bytes& file, int k) {
+    size_t at = 128;
+    for (int i = 1; i < k; ++i) at = static_cast<size_t>(I32(file, at + 4));
+    return at;
+}
+
 class PvPageListTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -356,4 +383,57 @@ TEST_F(PvPageListTest, SavingOntoTheOpenFileFailsAndSavingElsewhereCopiesIt) {
     }
     EXPECT_EQ(list.PageStream, nullptr);
     EXPECT_EQ(list.StoredPages, 3);
+}
+
+TEST_F(PvPageListTest, OneBadRecordCostsOnlyItsOwnPage) {
+    constexpr int Pages = 9;
+    constexpr int Bad = 5;
+    std::vector<Bytes> images;
+    for (int k = 1; k <= Pages; ++k) images.push_back(PageImage(k));
+
+    std::vector<Bytes> longer = images;
+    longer[Bad - 1].insert(longer[Bad - 1].end(), 64, 0xEE);  // the image's own size stays as it was
+    Bytes damagedImage = PlainFile(images);
+    PutI32(damagedImage, RecordStart(damagedImage, Bad) + 8 + EmfHeaderRecordBytes + 4, 4096);
+    Bytes coded = FileBytes(SavedFile("coded.pvx", Pages, true));
+    Bytes codedEmpty = coded;
+    PutI32(codedEmpty, RecordStart(coded, Bad) + 8, 0);
+    Bytes codedShort = coded;
+    PutI32(codedShort, RecordStart(coded, Bad) + 8, static_cast<int32_t>(images[Bad - 1].size() / 2));
+
+    struct Fixture {
+        const char* what;
+        Bytes file;
+        const char* bad;  // what reading the bad page gives: "page" or the error text
+    };
+    const Fixture fixtures[] = {
+        {"payload longer than its image", PlainFile(longer), "page"},
+        {"damaged image", damagedImage, "Metafile is not valid"},
+        {"coded length 0", codedEmpty, "Metafile is not valid"},
+        {"coded length short of the image", codedShort, "Stream read error"},
+    };
+    const std::vector<int32_t> orders[] = {
+        {1, 2, 3, 4, 5, 6, 7, 8, 9},
+        {9, 8, 7, 6, 5, 4, 3, 2, 1},
+        {3, 6, 5, 4, 8, 5, 7, 2, 9, 6, 5, 1, 4},
+    };
+    for (const Fixture& f : fixtures) {
+        WriteFile(Path("bad.pvx"), f.file);
+        for (const auto& order : orders) {
+            TPvPageList list;
+            list.OpenReportFile(Path("bad.pvx"));
+            std::string read;
+            for (int32_t n : order) {
+                std::string result;
+                try {
+                    auto page = list.ReadPage(n);
+                    result = !page ? "none" : page->Bytes() == images[n - 1] ? "page" : "other image";
+                } catch (const Exception& e) {
+                    result = e.what();
+                }
+                EXPECT_EQ(result, n == Bad ? f.bad : "page") << f.what << ", page " << n << " after " << read;
+                read += std::to_string(n) + " ";
+            }
+        }
+    }
 }
