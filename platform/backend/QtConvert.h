@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -18,6 +19,7 @@
 
 #include "platform/classlib/Canvas.h"
 #include "platform/classlib/Graphics.h"
+#include "platform/winapi/Messages.h"
 
 // The layer's texts are 8-bit strings holding UTF-8.
 inline QString ToQString(const std::string& text) {
@@ -92,4 +94,46 @@ inline QFont ToQFont(const TFont& font) {
         qfont.setPointSize(font.Size > 0 ? font.Size : 1);
     }
     return qfont;
+}
+
+// A mouse event as the window message Windows sends for it, in the
+// coordinates of the widget that received it; none (Msg 0) for events that
+// have no message.
+inline TMessage ToMouseMessage(const QMouseEvent& event) {
+    TMessage message;
+    const bool doubled = event.type() == QEvent::MouseButtonDblClick;
+    UINT left = 0, right = 0, middle = 0;
+    switch (event.type()) {
+        case QEvent::MouseMove: message.Msg = WM_MOUSEMOVE; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            left = doubled ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+            right = doubled ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+            middle = doubled ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+            break;
+        case QEvent::MouseButtonRelease:
+            left = WM_LBUTTONUP;
+            right = WM_RBUTTONUP;
+            middle = WM_MBUTTONUP;
+            break;
+        default: return message;
+    }
+    if (message.Msg == 0) {
+        if (event.button() == Qt::LeftButton) message.Msg = left;
+        else if (event.button() == Qt::RightButton) message.Msg = right;
+        else if (event.button() == Qt::MiddleButton) message.Msg = middle;
+        else return message;
+    }
+    WPARAM keys = 0;
+    if (event.buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (event.buttons() & Qt::RightButton) keys |= MK_RBUTTON;
+    if (event.buttons() & Qt::MiddleButton) keys |= MK_MBUTTON;
+    if (event.modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (event.modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+    if (event.modifiers() & Qt::AltModifier) keys |= MK_ALT;
+    message.WParam = keys;
+    const QPoint at = event.position().toPoint();
+    message.LParam = static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(at.x())) |
+                                         static_cast<uint32_t>(static_cast<uint16_t>(at.y())) << 16);
+    return message;
 }

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "platform/backend/EventFunnel.h"
+#include "platform/backend/QtConvert.h"
 
 QtControlWindow::QtControlWindow(HWND handle, QWidget* widget) : handle_(handle), widget_(widget) {
     widget_->installEventFilter(this);
@@ -25,7 +26,19 @@ void QtControlWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_
 void QtControlWindow::SetVisible(bool visible) { widget_->setVisible(visible); }
 
 bool QtControlWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != widget_ || event->type() != QEvent::Resize) return false;
+    if (watched != widget_) return false;
+    switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            TMessage message = ToMouseMessage(*static_cast<QMouseEvent*>(event));
+            if (message.Msg) DeliverMessage(handle_, message);
+            return false;
+        }
+        case QEvent::Resize: break;
+        default: return false;
+    }
     QSize size = static_cast<QResizeEvent*>(event)->size();
     auto packed = static_cast<uint32_t>(size.width() & 0xFFFF) | static_cast<uint32_t>(size.height() & 0xFFFF) << 16;
     TMessage message{WM_SIZE, 0, static_cast<LPARAM>(packed), 0};

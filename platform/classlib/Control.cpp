@@ -15,7 +15,10 @@ bool IsInside(const TControl* control, const TWinControl* container) {
 
 }  // namespace
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+    for (UINT message = WM_MOUSEFIRST; message <= WM_MOUSELAST; ++message)
+        SetMessageHandler(message, [this](TMessage& m) { WMMouse(m); });
+}
 
 TControl::~TControl() { TControl::SetParent(nullptr); }
 
@@ -27,6 +30,38 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent_) parent_->InsertControl(this);
 }
 
+void TControl::WMMouse(TMessage& message) {
+    auto keys = static_cast<uint32_t>(message.WParam);
+    TShiftState shift = 0;
+    if (keys & MK_SHIFT) shift |= ssShift;
+    if (keys & MK_CONTROL) shift |= ssCtrl;
+    if (keys & MK_ALT) shift |= ssAlt;
+    if (keys & MK_LBUTTON) shift |= ssLeft;
+    if (keys & MK_RBUTTON) shift |= ssRight;
+    if (keys & MK_MBUTTON) shift |= ssMiddle;
+    auto x = static_cast<int16_t>(message.LParam & 0xFFFF);
+    auto y = static_cast<int16_t>((message.LParam >> 16) & 0xFFFF);
+    switch (message.Msg) {
+        case WM_MOUSEMOVE: MouseMove(shift, x, y); break;
+        case WM_LBUTTONDOWN: clicked_ = true; MouseDown(mbLeft, shift, x, y); break;
+        case WM_RBUTTONDOWN: MouseDown(mbRight, shift, x, y); break;
+        case WM_MBUTTONDOWN: MouseDown(mbMiddle, shift, x, y); break;
+        case WM_LBUTTONDBLCLK: DblClick(); MouseDown(mbLeft, shift | ssDouble, x, y); break;
+        case WM_RBUTTONDBLCLK: MouseDown(mbRight, shift | ssDouble, x, y); break;
+        case WM_MBUTTONDBLCLK: MouseDown(mbMiddle, shift | ssDouble, x, y); break;
+        case WM_LBUTTONUP: {
+            bool click = clicked_ && x >= 0 && y >= 0 && x < width_ && y < height_;
+            clicked_ = false;
+            if (click) Click();
+            MouseUp(mbLeft, shift, x, y);
+            break;
+        }
+        case WM_RBUTTONUP: MouseUp(mbRight, shift, x, y); break;
+        case WM_MBUTTONUP: MouseUp(mbMiddle, shift, x, y); break;
+        default: break;
+    }
+}
+
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     bool resized = width != width_ || height != height_;
@@ -35,6 +70,7 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
     width_ = width;
     height_ = height;
     BoundsChanged();
+    if (parent_) parent_->ControlBoundsChanged(this);
     if (resized) Resize();
 }
 

@@ -113,9 +113,15 @@ protected:
     virtual void VisibleChanged() {}
     // Takes a size that the window reports without moving the window back.
     void TakeReportedSize(int32_t width, int32_t height);
+    // The parent's window was made or is going: controls with a window or a
+    // surface inside it make or drop theirs.
+    virtual void ParentWindowCreated() {}
+    virtual void ParentWindowDestroyed() {}
 
 private:
     friend class TWinControl;
+
+    void WMMouse(TMessage& message);
 
     TWinControl* parent_ = nullptr;
     int32_t left_ = 0;
@@ -123,5 +129,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool visible_ = true;
+    // A left press inside the control waits for its release to be a click.
+    bool clicked_ = false;
     std::unordered_map<UINT, TMessageHandler> handlers_;
 };

@@ -26,8 +26,7 @@ void TWinControl::CreateHandle() {
     handle_ = handle;
     PlaceWindow();
     // A window shows with everything inside it.
-    for (TControl* control : controls_)
-        if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->Handle();
+    for (TControl* control : controls_) control->ParentWindowCreated();
 }
 
 void TWinControl::PlaceWindow() {
@@ -42,8 +41,7 @@ void TWinControl::DestroyHandle() {
     // windows are taken down reaches no control.
     ReleaseWindowHandle(handle_);
     handle_ = 0;
-    for (TControl* control : controls_)
-        if (auto* windowed = dynamic_cast<TWinControl*>(control)) windowed->DestroyHandle();
+    for (TControl* control : controls_) control->ParentWindowDestroyed();
     window_.reset();
 }
 
@@ -80,9 +78,13 @@ void TWinControl::WMSize(TMessage& message) {
     TakeReportedSize(static_cast<int32_t>(size & 0xFFFF), static_cast<int32_t>(size >> 16));
 }
 
-void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+void TWinControl::InsertControl(TControl* control) {
+    controls_.push_back(control);
+    ControlBoundsChanged(control);
+}
 
 void TWinControl::RemoveControl(TControl* control) {
     auto found = std::find(controls_.begin(), controls_.end(), control);
     if (found != controls_.end()) controls_.erase(found);
+    ControlBoundsChanged(control);
 }

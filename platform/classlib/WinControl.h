@@ -48,6 +48,10 @@ protected:
     virtual bool ShowsWindow() const { return Visible() && Parent(); }
     void BoundsChanged() override;
     void VisibleChanged() override;
+    void ParentWindowCreated() override { Handle(); }
+    void ParentWindowDestroyed() override { DestroyHandle(); }
+    // A child control moved or changed its size (scroll ranges follow it).
+    virtual void ControlBoundsChanged(TControl*) {}
 
 private:
     friend class TControl;

@@ -14,6 +14,29 @@ struct TMessage {
 // high 16 bits the height.
 inline constexpr UINT WM_SIZE = 0x0005;
 
+// Mouse input: lParam holds x in its low and y in its high 16 bits (signed,
+// client coordinates), wParam the MK_ flags of the keys and buttons held.
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr UINT WM_MOUSEFIRST = WM_MOUSEMOVE;
+inline constexpr UINT WM_MOUSELAST = WM_MBUTTONDBLCLK;
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
+// Windows reads Alt from the keyboard's state instead; the layer carries it
+// with the message, in a bit Windows leaves to the extra buttons.
+inline constexpr WPARAM MK_ALT = 0x0020;
+
 // What stands behind a window handle: the control that handles its
 // messages. The handle table never owns it.
 class MessageReceiver {

@@ -1,0 +1,44 @@
+#include "preview/PvPreviewImage.h"
+
+#include "printing/PvPrinter.h"
+
+TPvPreviewImage::TPvPreviewImage(TComponent* owner) : TGraphicControl(owner) {
+    SetHeight(50);
+    SetWidth(100);
+}
+
+TPvPreviewImage::~TPvPreviewImage() = default;
+
+void TPvPreviewImage::LoadPage(int32_t n) {
+    ImagePageNumber = n;
+    PageMetafile.reset();
+    PageLoaded = false;
+    if (ReportPrinter) PageMetafile = ReportPrinter->FetchPage(n);
+    PageLoaded = PageMetafile != nullptr;
+    Repaint();
+}
+
+void TPvPreviewImage::DrawPage() {
+    if (!PageLoaded) return;
+    TCanvas* canvas = Canvas();
+    const int32_t w = Width();
+    const int32_t h = Height();
+    // Paper: exactly the page's size in pixels at the zoom.
+    canvas->Brush.Color = clWhite;
+    canvas->Brush.Style = bsSolid;
+    canvas->Pen.Color = clWhite;
+    canvas->Pen.Style = psSolid;
+    canvas->Pen.Width = 1;
+    canvas->Rectangle(1, 1, w - 3, h - 3);
+    // The page over the whole control; the frame and shadow cover its edges.
+    canvas->StretchDraw(Rect(0, 0, w, h), *PageMetafile);
+    canvas->Pen.Color = clBlack;
+    canvas->MoveTo(0, 0);
+    canvas->LineTo(0, h - 3);
+    canvas->LineTo(w - 3, h - 3);
+    canvas->LineTo(w - 3, 0);
+    canvas->LineTo(0, 0);
+    canvas->Brush.Color = clBlack;
+    canvas->Rectangle(w - 2, 2, w, h);
+    canvas->Rectangle(2, h - 2, w, h);
+}
