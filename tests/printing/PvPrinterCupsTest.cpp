@@ -2,8 +2,10 @@
 // pages come out of the scheduler as PDF sheets that carry the pages' text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -154,4 +156,36 @@ TEST_F(PvPrinterCupsTest, StoredPagesLoadedFromAReportFilePrintTheirRangeWithThe
     EXPECT_LT(InkMismatch(second, expectedThree), 0.005);
     EXPECT_GT(InkMismatch(first, expectedThree), 0.01);
     EXPECT_GT(InkMismatch(second, expectedTwo), 0.01);
+}
+
+// The paper source and the sides of a printed run reach the scheduler's
+// job: the source as the report chose it, the sides as the queue's default
+// was read (a queue that prints on both sides gets them turned on the short
+// edge, as a device mode read double-sided is written back).
+TEST_F(PvPrinterCupsTest, APrintedRunsPaperSourceAndSidesReachTheJob) {
+    struct Case {
+        bool DuplexQueue;
+        TPvBin Bin;
+        const char* Source;
+        const char* Sides;
+    };
+    for (const Case& c :
+         {Case{false, Lower, "bottom", "one-sided"}, Case{true, Upper, "top", "two-sided-short-edge"}}) {
+        CupsQueue target = c.DuplexQueue ? CupsQueue::DuplexFromEnvironment() : queue;
+        ASSERT_FALSE(target.Name.empty()) << CupsQueue::Absence();
+        std::filesystem::remove(target.OutputFile);
+        TPvPrinter printer;
+        const std::vector<std::string>& names = printer.DevicePrinter->Printers();
+        auto found = std::find(names.begin(), names.end(), target.Name);
+        ASSERT_NE(found, names.end()) << target.Name;
+        printer.SelectPrinter(static_cast<int32_t>(found - names.begin()));
+        printer.SetPaperBin(c.Bin);
+        printer.SetOutputTarget(ToPrinter);
+        RunPages(printer, 1);
+        ASSERT_TRUE(target.WaitForOutput()) << target.LogTail();
+        std::map<std::string, std::string> job = target.LastJobAttributes({"media-source", "sides", "media"});
+        EXPECT_EQ(job["media-source"], c.Source) << target.Name;
+        EXPECT_EQ(job["sides"], c.Sides) << target.Name;
+        EXPECT_EQ(job["media"], "A4") << target.Name;
+    }
 }

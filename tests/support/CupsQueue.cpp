@@ -4,11 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -27,6 +29,14 @@ CupsQueue CupsQueue::FromEnvironment() {
     return queue;
 }
 
+CupsQueue CupsQueue::DuplexFromEnvironment() {
+    CupsQueue queue = FromEnvironment();
+    queue.Name = Environment("PV_CUPS_DUPLEX_QUEUE");
+    queue.OutputFile = Environment("PV_CUPS_DUPLEX_OUTPUT");
+    if (queue.Server.empty() || queue.OutputFile.empty()) queue.Name.clear();
+    return queue;
+}
+
 std::string CupsQueue::Absence() {
     std::string why = Environment("PV_CUPS_SKIP");
     return "no private CUPS scheduler: " + (why.empty() ? "the tests run outside tests/support/with-services" : why);
@@ -39,6 +49,50 @@ bool CupsQueue::WaitForOutput() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+std::map<std::string, std::string> CupsQueue::LastJobAttributes(const std::vector<std::string>& names) const {
+    // ipptool asks for the finished jobs and writes one line of values per
+    // job, in the order of the names after a line of the names.
+    std::string requested = "job-id";
+    std::string displayed = " DISPLAY job-id\n";
+    for (const std::string& name : names) {
+        requested += "," + name;
+        displayed += " DISPLAY " + name + "\n";
+    }
+    char path[] = "/tmp/pagivex-jobs-XXXXXX";
+    int fd = ::mkstemp(path);
+    if (fd < 0) return {};
+    std::string test =
+        "{\n NAME \"finished jobs\"\n OPERATION Get-Jobs\n GROUP operation-attributes-tag\n"
+        " ATTR charset attributes-charset utf-8\n ATTR language attributes-natural-language en\n"
+        " ATTR uri printer-uri $uri\n ATTR keyword which-jobs completed\n"
+        " ATTR keyword requested-attributes " +
+        requested + "\n STATUS successful-ok\n" + displayed + "}\n";
+    bool written = ::write(fd, test.data(), test.size()) == static_cast<ssize_t>(test.size());
+    ::close(fd);
+    std::string table =
+        written ? CommandOutput("ipptool -c ipp://" + Server + "/printers/" + Name + " " + path + " 2>/dev/null") : "";
+    ::unlink(path);
+    // The job with the highest number is the latest.
+    std::map<std::string, std::string> latest;
+    long latestId = -1;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> values;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ',')) values.push_back(cell);
+        if (values.empty() || values[0].empty() || !std::isdigit(static_cast<unsigned char>(values[0][0]))) continue;
+        long id = std::stol(values[0]);
+        if (id < latestId) continue;
+        latestId = id;
+        latest.clear();
+        for (size_t i = 0; i < names.size() && i + 1 < values.size(); ++i)
+            if (!values[i + 1].empty()) latest[names[i]] = values[i + 1];
+    }
+    return latest;
 }
 
 std::string CupsQueue::LogTail() const { return CommandOutput("tail -n 20 '" + Log + "'"); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 // The private CUPS scheduler and its PDF queue that tests/support/with-services
 // starts for a test run, as the environment names them.
@@ -11,8 +13,11 @@ struct CupsQueue {
     std::string OutputFile;
     std::string Log;
 
-    // The queue of this run; Name is empty when there is none.
+    // The queue of this run (the default printer); Name is empty when there
+    // is none.
     static CupsQueue FromEnvironment();
+    // The second queue of this run, which prints on both sides by default.
+    static CupsQueue DuplexFromEnvironment();
     // Why there is no queue, for a skipped test.
     static std::string Absence();
 
@@ -21,6 +26,9 @@ struct CupsQueue {
     bool WaitForOutput() const;
     // The end of the scheduler's log, for a failure message.
     std::string LogTail() const;
+    // What the scheduler holds of the queue's latest finished job, by
+    // attribute name; an attribute the job does not carry is absent.
+    std::map<std::string, std::string> LastJobAttributes(const std::vector<std::string>& names) const;
 };
 
 // Every job of the queue lands in the same file, so tests in parallel
