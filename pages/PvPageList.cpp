@@ -149,7 +149,7 @@ void TPvPageList::CopyToFile(const std::string& fileName) {
     TPvStream& stream = Stream();
     TFileReplacement replacement(fileName);
     try {
-        TFileStream file(replacement.ScratchName(), fmCreate, false);
+        TFileStream file(replacement.WriteName(), fmCreate, false);
         stream.CopyAllTo(file);
     } catch (const EFCreateError&) {
         throw EFCreateError(fileName);

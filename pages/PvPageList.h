@@ -53,8 +53,11 @@ public:
     // EFOpenError when the file cannot be opened; the list then holds no stream.
     void OpenReportFile(const std::string& fileName);
     // EFCreateError when the file cannot be created, also when it is the
-    // file this list has open. The copy takes the file's name only once it
-    // is complete, so a failed save leaves an existing file as it was.
+    // file this list has open or one this user may not write. The copy
+    // takes the file's name only once it is complete, so a failed save
+    // leaves an existing file as it was; a file in a folder that takes no
+    // new file, or with other hard links, is written in place instead, and
+    // a failure there is the write error it is.
     void CopyToFile(const std::string& fileName);
 
     void SeekFirstPage();

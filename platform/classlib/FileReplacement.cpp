@@ -43,22 +43,38 @@ std::string MakeScratchFile(const std::string& target) {
     return std::string();
 }
 
+// Whether this user may change the file's content. Replacing it by rename
+// would need only the folder's permission, and would overturn a file that
+// its owner protected.
+bool MayWrite(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
 }  // namespace
 
 TFileReplacement::TFileReplacement(const std::string& fileName)
     : fileName_(fileName), targetPath_(ResolvedTarget(fileName)) {
     if (!TFileStream::CreateAllowed(targetPath_)) throw EFCreateError(fileName_);
-    scratchName_ = MakeScratchFile(targetPath_);
-    if (scratchName_.empty()) throw EFCreateError(fileName_);
+    struct stat target {};
+    const bool exists = ::stat(targetPath_.c_str(), &target) == 0;
+    if (exists && !MayWrite(targetPath_)) throw EFCreateError(fileName_);
+    // The other names of a hard-linked file must see the new content, so it
+    // is written in place; so is a file whose folder takes no scratch file.
+    const bool linked = exists && target.st_nlink > 1;
+    if (!linked) writeName_ = MakeScratchFile(targetPath_);
+    if (writeName_.empty()) {
+        if (!exists) throw EFCreateError(fileName_);
+        writeName_ = targetPath_;
+        inPlace_ = true;
+    }
 }
 
 TFileReplacement::~TFileReplacement() {
-    if (!committed_) ::unlink(scratchName_.c_str());
+    if (!committed_ && !inPlace_) ::unlink(writeName_.c_str());
 }
 
 void TFileReplacement::Commit() {
+    if (inPlace_) return;
     struct stat old {};
-    if (::stat(targetPath_.c_str(), &old) == 0) ::chmod(scratchName_.c_str(), old.st_mode & 07777);
-    if (::rename(scratchName_.c_str(), targetPath_.c_str()) != 0) throw EFCreateError(fileName_);
+    if (::stat(targetPath_.c_str(), &old) == 0) ::chmod(writeName_.c_str(), old.st_mode & 07777);
+    if (::rename(writeName_.c_str(), targetPath_.c_str()) != 0) throw EFCreateError(fileName_);
     committed_ = true;
 }

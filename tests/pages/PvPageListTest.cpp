@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "platform/winapi/DateTime.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/EmfFixture.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace fs = std::filesystem;
 
@@ -436,4 +439,71 @@ TEST_F(PvPageListTest, OneBadRecordCostsOnlyItsOwnPage) {
             }
         }
     }
+}
+
+TEST_F(PvPageListTest, SavingHonoursTheTargetsPermissionsForAnOrdinaryUser) {
+    auto list = Run({PageImage(1), PageImage(2)}, false);
+    const Bytes saved = Content(*list->PageStream);
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string folder = folder_.string();
+    const OrdinaryUserRun run = RunAsOrdinaryUser(folder, [&]() -> std::string {
+        std::string failures;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) failures += what + "\n";
+        };
+        auto save = [&](const std::string& path) -> std::string {
+            try {
+                list->CopyToFile(path);
+                return "saved";
+            } catch (const Exception& e) {
+                return e.what();
+            }
+        };
+        auto filesIn = [](const std::string& path) { return std::distance(fs::directory_iterator(path), {}); };
+        auto mode = [](const std::string& path) {
+            struct stat st {};
+            ::stat(path.c_str(), &st);
+            return st.st_mode & 07777;
+        };
+
+        const std::string protectedFile = Path("protected.pvx");
+        WriteFile(protectedFile, old);
+        ::chmod(protectedFile.c_str(), 0444);
+        check(save(protectedFile) == "Cannot create file " + protectedFile, "a 0444 file is refused");
+        check(FileBytes(protectedFile) == old && mode(protectedFile) == 0444, "the 0444 file stays as it was");
+
+        const std::string locked = Path("locked");
+        const std::string inLocked = locked + "/report.pvx";
+        fs::create_directory(locked);
+        WriteFile(inLocked, old);
+        ::chmod(locked.c_str(), 0555);
+        check(save(locked + "/new.pvx") == "Cannot create file " + locked + "/new.pvx",
+              "no new file in a read-only folder");
+        check(save(inLocked) == "saved", "a writable file in a read-only folder is saved");
+        check(FileBytes(inLocked) == saved && filesIn(locked) == 1, "it holds the pages, and nothing else is there");
+
+        const std::string linked = Path("linked.pvx");
+        const std::string otherName = Path("other-name.pvx");
+        WriteFile(linked, old);
+        fs::create_hard_link(linked, otherName);
+        check(save(linked) == "saved", "a hard-linked file is saved");
+        check(FileBytes(linked) == saved && FileBytes(otherName) == saved, "both names show the new pages");
+        check(fs::hard_link_count(linked) == 2, "the names stay one file");
+        {
+            TPvPageList loaded;
+            loaded.OpenReportFile(otherName);
+            check(save(linked) == "Cannot create file " + linked, "a hard-linked file that is loaded is refused");
+            check(loaded.ReadPage(2) && FileBytes(linked) == saved, "and stays loaded as it was");
+        }
+        check(filesIn(folder) == 4, "no scratch file is left");
+
+        // Last: the size limit holds for the rest of this process.
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        check(save(inLocked) == "Stream write error", "a failed write in place is the write error");
+        ::chmod(locked.c_str(), 0755);
+        return failures;
+    });
+    if (run.Skipped) GTEST_SKIP() << "not run as an ordinary user: " << run.Report;
+    EXPECT_EQ(run.Report, "");
 }

@@ -41,8 +41,8 @@ TEST_F(FileReplacementTest, CommitReplacesTheFileAndKeepsItsPermissions) {
     ::chmod(target_.c_str(), 0640);
     {
         TFileReplacement replacement(target_);
-        EXPECT_EQ(fs::path(replacement.ScratchName()).parent_path(), folder_);
-        Write(replacement.ScratchName(), "new");
+        EXPECT_EQ(fs::path(replacement.WriteName()).parent_path(), folder_);
+        Write(replacement.WriteName(), "new");
         replacement.Commit();
     }
     EXPECT_EQ(Read(target_), "new");
@@ -55,7 +55,7 @@ TEST_F(FileReplacementTest, AnUncommittedReplacementLeavesTheOldFileAndNoScratch
     Write(target_, "old");
     try {
         TFileReplacement replacement(target_);
-        Write(replacement.ScratchName(), "partial");
+        Write(replacement.WriteName(), "partial");
         throw EWriteError();
     } catch (const EWriteError&) {
     }
@@ -81,7 +81,7 @@ TEST_F(FileReplacementTest, WritingThroughALinkReplacesTheFileItNames) {
     std::string link = (folder_ / "link.pvx").string();
     fs::create_symlink(target_, link);
     TFileReplacement replacement(link);
-    Write(replacement.ScratchName(), "new");
+    Write(replacement.WriteName(), "new");
     replacement.Commit();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Read(target_), "new");
@@ -90,4 +90,26 @@ TEST_F(FileReplacementTest, WritingThroughALinkReplacesTheFileItNames) {
 TEST_F(FileReplacementTest, AFolderOrAMissingFolderGivesCannotCreate) {
     EXPECT_THROW(TFileReplacement(folder_.string()), EFCreateError);
     EXPECT_THROW(TFileReplacement((folder_ / "no" / "such.pvx").string()), EFCreateError);
+}
+
+TEST_F(FileReplacementTest, AHardLinkedFileIsWrittenInPlaceAndNeverRemoved) {
+    Write(target_, "old");
+    const std::string otherName = (folder_ / "other.pvx").string();
+    fs::create_hard_link(target_, otherName);
+    {
+        TFileReplacement replacement(target_);
+        EXPECT_TRUE(replacement.InPlace());
+        EXPECT_EQ(replacement.WriteName(), target_);
+        EXPECT_EQ(FilesInFolder(), 2u) << "no scratch file";
+        Write(replacement.WriteName(), "partial");
+    }  // not committed: a file written in place keeps what it got
+    EXPECT_EQ(Read(otherName), "partial");
+    {
+        TFileReplacement replacement(target_);
+        Write(replacement.WriteName(), "new");
+        replacement.Commit();
+    }
+    EXPECT_EQ(Read(target_), "new");
+    EXPECT_EQ(Read(otherName), "new");
+    EXPECT_EQ(fs::hard_link_count(target_), 2u);
 }
