@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -405,4 +406,41 @@ TEST_F(PvPreviewWidgetTest, AnImageOfOneHundredByFiftyHoldingAPage) {
             }
         }
     image.ReportPrinter = nullptr;
+}
+
+TEST_F(PvPreviewWidgetTest, AFailedFetchPassesToTheCallerAndKeepsThePageNumber) {
+    ScratchFolder folder;
+    const std::string file = folder.File("damaged.pvx");
+    WriteReportFile(file, 3, 794, 1123);
+    {
+        // Page 2's image loses its header record type.
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        int32_t next = 0;
+        bytes.seekg(128 + 4);
+        bytes.read(reinterpret_cast<char*>(&next), 4);
+        bytes.seekp(next + 8);
+        bytes.write("\x7f\x7f\x7f\x7f", 4);
+    }
+    printer.LoadReportFile(file);
+    preview.AttachPrinter(&printer);
+    ShowWindow(preview);
+    preview.SetZoom(300);
+    preview.HorzScrollBar.SetPosition(40);
+    EXPECT_THROW(preview.SetPageNumber(2), std::exception);
+    EXPECT_EQ(preview.PageNumber, 1);
+    EXPECT_FALSE(preview.PageImage->PageLoaded);
+    EXPECT_EQ(preview.HorzScrollBar.Position(), 40);
+    preview.SetPageNumber(3);
+    EXPECT_TRUE(preview.PageImage->PageLoaded);
+}
+
+TEST_F(PvPreviewWidgetTest, AResizeByTheToolkitFitsThePageAgain) {
+    RunAndAttach(1);
+    preview.SetBounds(0, 0, 644, 506);
+    preview.ZoomPageWidth();
+    ShowWindow(preview)->resize(1288, 506);
+    Application->ProcessMessages();
+    EXPECT_EQ(preview.Width(), 1288);
+    EXPECT_EQ(preview.Zoom, 146);
+    EXPECT_EQ(preview.ZoomMode, FitPageWidth);
 }
