@@ -1,0 +1,253 @@
+// The built program as its user runs it: started on the private X display
+// under a real window manager, driven with keys and clicks, looked at
+// through screenshots, printing into the private CUPS queue.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "printing/PvPrinter.h"
+#include "tests/support/CupsQueue.h"
+#include "tests/support/ReportRun.h"
+#include "tests/support/ScriptedPrintDriver.h"
+#include "tests/support/desktop/Deadline.h"
+#include "tests/support/desktop/PreviewProgram.h"
+#include "tests/support/desktop/TestDisplay.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Five A4 pages recorded by a page run, each with its mark and its number
+// as text, saved as a report file.
+void RecordFivePages(const std::string& fileName) {
+    ScriptedPrintDriver& driver = InstallScriptedPrintDriver();
+    driver.Add("Office").DeviceMode = MakeDeviceMode(DM_PAPERSIZE | DM_COPIES | DM_ORIENTATION);
+    TPvPrinter recorder;
+    RunPages(recorder, 5, [&recorder](TCanvas& canvas, int page) {
+        PageMark::Draw(canvas, page, [&recorder](int tenths) { return recorder.ToDeviceX(tenths); });
+        canvas.Font.Height = recorder.ToDeviceHeight(60);
+        canvas.TextOut(recorder.ToDeviceX(200), recorder.ToDeviceY(500), "Page " + std::to_string(page));
+    });
+    recorder.SaveReportFile(fileName);
+    SetPrintDriver(nullptr);
+}
+
+// The five-page file with page 1's image damaged: its first record no
+// longer says that it begins an enhanced metafile.
+void DamageFirstPage(const std::string& from, const std::string& to) {
+    std::string bytes = Contents(from);
+    const size_t firstImage = 128 + 8;  // the header, then the record's number and link
+    for (size_t i = 0; i < 4; ++i) bytes[firstImage + i] = '\x7F';
+    std::ofstream(to, std::ios::binary) << bytes;
+}
+
+class PreviewProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new ScratchFolder;
+        RecordFivePages(folder->File("five.pvx"));
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+
+    void SetUp() override {
+        if (display.Name.empty()) GTEST_SKIP() << display.Absence;
+        session = std::make_unique<XSession>(display.Name);
+        std::map<std::string, std::string> environment;
+        // The private scheduler, whose default queue is the test queue.
+        if (!queue.Server.empty()) environment["CUPS_SERVER"] = queue.Server;
+        program = std::make_unique<PreviewProgram>(*session, run.Path(), environment);
+        ASSERT_TRUE(program->WaitForWindow(30s)) << program->LogTail();
+    }
+
+    void TearDown() override {
+        if (HasFailure() && program) {
+            SavePpm(program->Shot(), (std::string(PV_BINARY_DIR) + "/e2e-failure.ppm").c_str());
+            std::cerr << "program output:\n" << program->LogTail() << "\n";
+        }
+    }
+
+    // The tool bar, found once the empty report's run has ended and so
+    // every button shows enabled.
+    void LocateToolBar() {
+        ASSERT_TRUE(WaitFor(10s, [&] { return program->LocateToolBar(); })) << program->ToolBarProblem();
+    }
+
+    void LoadFivePages() {
+        LocateToolBar();
+        ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, FivePages()));
+        ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    }
+
+    void ExpectEndsWithCodeZeroAndNoPageFile() {
+        EXPECT_EQ(program->Process().WaitForExit(20s), 0) << program->LogTail();
+        EXPECT_EQ(program->TemporaryFiles(), std::vector<std::string>{});
+    }
+
+    static std::string FivePages() { return folder->File("five.pvx"); }
+
+    static ScratchFolder* folder;
+    TestDisplay display = TestDisplay::FromEnvironment();
+    CupsQueue queue = CupsQueue::FromEnvironment();
+    ScratchFolder run;
+    std::unique_ptr<XSession> session;
+    std::unique_ptr<PreviewProgram> program;
+};
+
+ScratchFolder* PreviewProgramTest::folder = nullptr;
+
+}  // namespace
+
+TEST_F(PreviewProgramTest, TheWindowShowsMaximisedAsPrintPreviewWithNoPaper) {
+    ASSERT_TRUE(WaitFor(10s, [&] { return session->Maximised(program->Window()); }))
+        << ::testing::PrintToString(session->States(program->Window()));
+    EXPECT_EQ(session->Title(program->Window()), "Print Preview");
+    EXPECT_EQ(session->Geometry(program->Window()).Width, session->ScreenWidth());
+    EXPECT_FALSE(PreviewProgram::FindPaper(program->Shot()));
+}
+
+TEST_F(PreviewProgramTest, EscTheCloseButtonAndTheCloseBoxEachEndTheProgramWithCodeZero) {
+    // One program per way of closing; the first is the fixture's.
+    for (const char* way : {"Esc", "Close button", "close box"}) {
+        SCOPED_TRACE(way);
+        if (!program) {
+            program = std::make_unique<PreviewProgram>(*session, run.File(way), std::map<std::string, std::string>{});
+            ASSERT_TRUE(program->WaitForWindow(30s)) << program->LogTail();
+        }
+        if (std::string(way) == "Esc") {
+            program->Keys("Escape");
+        } else if (std::string(way) == "Close button") {
+            LocateToolBar();
+            program->Press(Tool::Close);
+        } else {
+            session->RequestClose(program->Window());
+        }
+        ExpectEndsWithCodeZeroAndNoPageFile();
+        program.reset();
+    }
+}
+
+TEST_F(PreviewProgramTest, SigtermEndsTheProgramWithCodeZeroAndNoPageFileLeft) {
+    LoadFivePages();
+    program->Process().Signal(SIGTERM);
+    ExpectEndsWithCodeZeroAndNoPageFile();
+}
+
+TEST_F(PreviewProgramTest, LoadedPagesFollowThePagingKeysAndButtons) {
+    LoadFivePages();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int page;
+    };
+    auto key = [&](const char* keys) { return [this, keys] { program->Keys(keys); }; };
+    auto tool = [&](Tool button) { return [this, button] { program->Press(button); }; };
+    const std::vector<Step> steps = {
+        {"Page Down", key("Next"), 2},
+        {"Page Down", key("Next"), 3},
+        {"End", key("End"), 5},
+        {"Page Down on the last page", key("Next"), 5},
+        {"Page Up", key("Prior"), 4},
+        {"Home", key("Home"), 1},
+        {"Page Up on the first page", key("Prior"), 1},
+        {"Ctrl+Page Down", key("ctrl+Next"), 5},
+        {"Ctrl+Page Up", key("ctrl+Prior"), 1},
+        {"Next page", tool(Tool::NextPage), 2},
+        {"Last page", tool(Tool::LastPage), 5},
+        {"Previous page", tool(Tool::PreviousPage), 4},
+        {"First page", tool(Tool::FirstPage), 1},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(program->WaitForMark(step.page, 10s))
+            << step.what << ": page " << step.page << " expected, marks shown: " << program->ShownMark();
+    }
+}
+
+TEST_F(PreviewProgramTest, ZoomButtonsShowThePaperAtItsSizeWholeAndAtPageWidth) {
+    LoadFivePages();
+    program->Press(Tool::Zoom100);
+    // A4 at 100 % on a screen of 96 pixels per inch.
+    std::optional<PaperOnScreen> paper = program->WaitForPaper([](auto& p) { return p.Width == 794; }, 10s);
+    ASSERT_TRUE(paper) << "paper width "
+                       << (PreviewProgram::FindPaper(program->Shot())
+                               ? PreviewProgram::FindPaper(program->Shot())->Width
+                               : 0);
+    EXPECT_EQ(program->ShownMark(), 1);
+
+    program->Press(Tool::ZoomFit);
+    paper = program->WaitForPaper([](auto& p) { return p.Whole && p.Width < 794; }, 10s);
+    ASSERT_TRUE(paper) << "the whole paper did not show";
+    EXPECT_NEAR(static_cast<double>(paper->Height) / paper->Width, 1123.0 / 794.0, 0.01);
+    EXPECT_EQ(program->ShownMark(), 1);
+
+    program->Press(Tool::ZoomToWidth);
+    const int window = session->Geometry(program->Window()).Width;
+    // Nine tenths of the preview's width, which is the window's less its borders.
+    paper =
+        program->WaitForPaper([&](auto& p) { return p.Width > window * 85 / 100 && p.Width < window * 92 / 100; }, 10s);
+    EXPECT_TRUE(paper);
+}
+
+TEST_F(PreviewProgramTest, PrintPutsTheFivePagesOnTheDefaultQueue) {
+    if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
+    CupsQueueTurn turn(queue);
+    std::filesystem::remove(queue.OutputFile);
+    LoadFivePages();
+    program->Press(Tool::Print);
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    ASSERT_EQ(PdfPageCount(queue.OutputFile), 5);
+    for (int page = 1; page <= 5; ++page)
+        EXPECT_NE(PdfPageText(queue.OutputFile, page).find("Page " + std::to_string(page)), std::string::npos) << page;
+}
+
+TEST_F(PreviewProgramTest, SaveReportWritesAByteIdenticalCopy) {
+    LoadFivePages();
+    const std::string copy = run.File("copy.pvx");
+    ASSERT_TRUE(program->ChooseFile(Tool::SaveReport, copy));
+    const std::string original = Contents(FivePages());
+    EXPECT_TRUE(WaitFor(10s, [&] { return Contents(copy) == original; }))
+        << std::filesystem::exists(copy) << " " << Contents(copy).size() << " of " << original.size() << " bytes";
+}
+
+TEST_F(PreviewProgramTest, AMissingFileGivesTheMessageBoxAndThePagesStay) {
+    LoadFivePages();
+    program->Keys("Next");
+    ASSERT_TRUE(program->WaitForMark(2, 10s));
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, run.File("missing.pvx")));
+    XWindowId box = program->WaitForDialog(10s);
+    ASSERT_NE(box, 0u);
+    const std::string text = session->MessageText(box);
+    EXPECT_NE(text.find("File does not exist"), std::string::npos) << text;
+    session->Keys("Return");
+    ASSERT_TRUE(program->WaitForNoDialog(10s));
+    EXPECT_EQ(program->ShownMark(), PageMark::SquaresOf(2));
+}
+
+TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheProgramGoesOn) {
+    LocateToolBar();
+    const std::string damaged = run.File("damaged.pvx");
+    DamageFirstPage(FivePages(), damaged);
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, damaged));
+    XWindowId box = program->WaitForDialog(10s);
+    ASSERT_NE(box, 0u);
+    const std::string text = session->MessageText(box);
+    EXPECT_NE(text.find("Metafile is not valid"), std::string::npos) << text;
+    session->Keys("Return");
+    ASSERT_TRUE(program->WaitForNoDialog(10s));
+    // Still at work: a sound file loads and pages.
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, FivePages()));
+    EXPECT_TRUE(program->WaitForMark(1, 10s));
+    program->Keys("End");
+    EXPECT_TRUE(program->WaitForMark(5, 10s));
+}
