@@ -116,6 +116,9 @@ public:
     void SetPreviewActive(bool value);
     bool PageInPrintRange() const;
 
+    // Opens the preview window through PreviewHook or the preview factory.
+    void ShowPreview();
+
     // Stored pages as a whole.
     void LoadReportFile(const std::string& FileName);
     void SaveReportFile(const std::string& FileName);

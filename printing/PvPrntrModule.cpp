@@ -7,15 +7,16 @@ std::unique_ptr<TPvExportFilterLibrary> TheExportFilters;
 }
 
 TPvExportFilterLibrary* ExportFilters = nullptr;
+TPvPreviewInterfaceClass PreviewInterfaceClass = nullptr;
 
-void StartPvPrntrModule() {
-    // The preview factory's class reference is set first, ahead of the
-    // export filters, once the preview module provides it.
+void StartPvPrntrModule(TPvPreviewInterfaceClass standardPreview) {
+    PreviewInterfaceClass = standardPreview;
     TheExportFilters = std::make_unique<TPvExportFilterLibrary>();
     ExportFilters = TheExportFilters.get();
 }
 
 void EndPvPrntrModule() {
+    // The class reference needs no release and stays for the program's end.
     ExportFilters = nullptr;
     TheExportFilters.reset();
 }

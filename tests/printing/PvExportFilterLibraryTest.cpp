@@ -40,12 +40,16 @@ TEST(PvExportFilterLibraryTest, CreateForFileMakesAFilterOfTheEntrysClass) {
     EXPECT_EQ(filter->ExportReport, nullptr);
 }
 
-TEST(PvPrntrModuleTest, ExportFiltersLiveFromModuleStartToEnd) {
+TEST(PvPrntrModuleTest, ExportFiltersLiveFromModuleStartToEndAndThePreviewClassStays) {
+    TPvPreviewInterfaceClass before = PreviewInterfaceClass;
     EndPvPrntrModule();
     EXPECT_EQ(ExportFilters, nullptr);
-    StartPvPrntrModule();
+    StartPvPrntrModule(&CreatePreviewInterface<TPvPreviewInterface>);
     ASSERT_NE(ExportFilters, nullptr);
     EXPECT_TRUE(ExportFilters->FilterEntries.empty());
+    EXPECT_EQ(PreviewInterfaceClass, &CreatePreviewInterface<TPvPreviewInterface>);
     EndPvPrntrModule();
     EXPECT_EQ(ExportFilters, nullptr);
+    EXPECT_EQ(PreviewInterfaceClass, &CreatePreviewInterface<TPvPreviewInterface>);
+    PreviewInterfaceClass = before;
 }

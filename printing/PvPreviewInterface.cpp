@@ -1,0 +1,5 @@
+#include "printing/PvPreviewInterface.h"
+
+TForm* TPvPreviewInterface::OpenPreview(TPvPrinter*) { return nullptr; }
+
+TForm* TPvPreviewInterface::OpenPreviewModal(TPvPrinter*) { return nullptr; }
