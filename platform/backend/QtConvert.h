@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/classlib/Canvas.h"
+#include "platform/classlib/Control.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/winapi/Messages.h"
 
@@ -136,4 +137,52 @@ inline TMessage ToMouseMessage(const QMouseEvent& event) {
     message.LParam = static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(at.x())) |
                                          static_cast<uint32_t>(static_cast<uint16_t>(at.y())) << 16);
     return message;
+}
+
+// Keys: Qt's key codes to Windows virtual-key codes, 0 for a key Windows
+// has no code for; the modifiers held to the class library's shift state.
+inline uint16_t ToVirtualKey(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<uint16_t>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + (key - Qt::Key_F1));
+    switch (key) {
+        case Qt::Key_Backspace: return 0x08;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return 0x09;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 0x0D;
+        case Qt::Key_Shift: return 0x10;
+        case Qt::Key_Control: return 0x11;
+        case Qt::Key_Alt: return 0x12;
+        case Qt::Key_Pause: return 0x13;
+        case Qt::Key_CapsLock: return 0x14;
+        case Qt::Key_Escape: return 0x1B;
+        case Qt::Key_Henkan: return 0x1C;
+        case Qt::Key_Muhenkan: return 0x1D;
+        case Qt::Key_Mode_switch: return 0x1F;
+        case Qt::Key_Space: return 0x20;
+        case Qt::Key_PageUp: return 0x21;
+        case Qt::Key_PageDown: return 0x22;
+        case Qt::Key_End: return 0x23;
+        case Qt::Key_Home: return 0x24;
+        case Qt::Key_Left: return 0x25;
+        case Qt::Key_Up: return 0x26;
+        case Qt::Key_Right: return 0x27;
+        case Qt::Key_Down: return 0x28;
+        case Qt::Key_Print: return 0x2C;
+        case Qt::Key_Insert: return 0x2D;
+        case Qt::Key_Delete: return 0x2E;
+        case Qt::Key_Menu: return 0x5D;
+        case Qt::Key_NumLock: return 0x90;
+        case Qt::Key_ScrollLock: return 0x91;
+        default: return 0;
+    }
+}
+
+inline TShiftState ToKeyShiftState(Qt::KeyboardModifiers modifiers) {
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+    if (modifiers & Qt::AltModifier) shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+    return shift;
 }

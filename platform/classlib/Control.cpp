@@ -72,12 +72,20 @@ void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heigh
     BoundsChanged();
     if (parent_) parent_->ControlBoundsChanged(this);
     if (resized) Resize();
+    if (align_ != alNone && parent_) parent_->Realign();
 }
 
 void TControl::SetVisible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
     VisibleChanged();
+    if (align_ != alNone && parent_) parent_->Realign();
+}
+
+void TControl::SetAlign(TAlign align) {
+    if (align == align_) return;
+    align_ = align;
+    if (parent_) parent_->Realign();
 }
 
 LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -35,6 +35,10 @@ using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int3
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 
+// Where a control sits inside its parent's client area: where it stands
+// (none), along the top or bottom edge at its own height, or in the rest.
+enum TAlign : uint8_t { alNone, alTop, alBottom, alClient };
+
 // A control: a component with a place inside a windowed parent, bounds and
 // visibility, and message handlers chosen by message number. Its bounds are
 // read through the accessors and changed through the setters, which keep
@@ -61,6 +65,10 @@ public:
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+
+    TAlign Align() const { return align_; }
+    // The parent arranges its aligned children again at once.
+    void SetAlign(TAlign align);
 
     TNotifyEvent OnResize;
     // The mouse events; the toolkit's mouse input raises them through the
@@ -131,5 +139,6 @@ private:
     bool visible_ = true;
     // A left press inside the control waits for its release to be a click.
     bool clicked_ = false;
+    TAlign align_ = alNone;
     std::unordered_map<UINT, TMessageHandler> handlers_;
 };

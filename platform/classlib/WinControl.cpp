@@ -5,6 +5,8 @@
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) { SetMessageHandler(WM_SIZE, &TWinControl::WMSize); }
 
 TWinControl::~TWinControl() {
+    // The children leave without being arranged again in what is left.
+    aligning_ = true;
     while (!controls_.empty()) controls_.back()->SetParent(nullptr);
     DestroyHandle();
 }
@@ -81,10 +83,13 @@ void TWinControl::WMSize(TMessage& message) {
 void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);
     ControlBoundsChanged(control);
+    if (control->Align() != alNone) Realign();
 }
 
 void TWinControl::RemoveControl(TControl* control) {
     auto found = std::find(controls_.begin(), controls_.end(), control);
-    if (found != controls_.end()) controls_.erase(found);
+    if (found == controls_.end()) return;
+    controls_.erase(found);
     ControlBoundsChanged(control);
+    if (control->Align() != alNone) Realign();
 }

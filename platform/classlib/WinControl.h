@@ -5,6 +5,7 @@
 
 #include "platform/classlib/Control.h"
 #include "platform/classlib/ControlWindow.h"
+#include "platform/classlib/Graphics.h"
 
 // A control with a window of its own and a window handle, through which
 // PostMessageA and SendMessageA reach its message handlers. The window is
@@ -39,6 +40,13 @@ public:
     // and for kinds of control that place windows inside this one).
     ControlWindow* Window() const { return window_.get(); }
 
+    // The area its aligned children share, in its own coordinates.
+    virtual TRect ClientRect() const;
+    // Arranges the aligned children in the client area: along the top and
+    // bottom edges in the order of their places, then the rest to the
+    // client ones. A change of the control's size does it before OnResize.
+    void Realign();
+
 protected:
     // Makes the toolkit window for the new handle; kinds of control with a
     // window of their own kind override it.
@@ -52,6 +60,7 @@ protected:
     void ParentWindowDestroyed() override { DestroyHandle(); }
     // A child control moved or changed its size (scroll ranges follow it).
     virtual void ControlBoundsChanged(TControl*) {}
+    void Resize() override;
 
 private:
     friend class TControl;
@@ -66,4 +75,5 @@ private:
     HWND handle_ = 0;
     std::unique_ptr<ControlWindow> window_;
     std::vector<TControl*> controls_;
+    bool aligning_ = false;
 };

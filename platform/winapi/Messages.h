@@ -13,6 +13,12 @@ struct TMessage {
 // The toolkit's window changed its size: low 16 bits of lParam the width,
 // high 16 bits the height.
 inline constexpr UINT WM_SIZE = 0x0005;
+// The window is asked to close (its close box, the window manager).
+inline constexpr UINT WM_CLOSE = 0x0010;
+// A key went down inside a form's window, before its focused control sees
+// it: wParam the virtual-key code, lParam the shift state (where Windows
+// has its key data). Result: the key that goes on, 0 when it was taken.
+inline constexpr UINT WM_KEYDOWN = 0x0100;
 
 // Mouse input: lParam holds x in its low and y in its high 16 bits (signed,
 // client coordinates), wParam the MK_ flags of the keys and buttons held.
