@@ -249,6 +249,12 @@ std::unique_ptr<TMetafile> TPvPageList::ReadPage(int32_t n) {
     return page;
 }
 
+bool TPvPageList::HoldsPage(int32_t n) {
+    if (n < 1 || n > StoredPages) return false;
+    CriticalSectionGuard guard(ListLock);
+    return PageStream != nullptr && SeekPage(n);
+}
+
 std::unique_ptr<TMetafile> TPvPageList::ReadRecord(int32_t& next) {
     int32_t pageNumber = 0;
     if (!ReadInt(pageNumber) || !ReadInt(next)) return nullptr;

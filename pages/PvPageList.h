@@ -68,6 +68,9 @@ public:
     // at a record boundary: the next record after a page, the record's own
     // start otherwise.
     std::unique_ptr<TMetafile> ReadPage(int32_t n);
+    // Whether a record of page n can be found, loading nothing; the cursor
+    // is left at it, where ReadPage(n) starts without a walk.
+    bool HoldsPage(int32_t n);
 
     // Moves between records that walks have made; for tests and measuring.
     int64_t WalkMoves = 0;

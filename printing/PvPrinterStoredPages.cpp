@@ -19,6 +19,13 @@ int32_t FourMillimetreUnits(long double tenthsOfMillimetre) {
     return static_cast<int32_t>(tenthsOfMillimetre / 40.0L);
 }
 
+// Whether FetchPage would find a record for page n; cheap, as it loads
+// nothing, and it leaves the page stream at that record for the fetch.
+bool HoldsStoredPage(TPvPrinter& printer, int32_t n) {
+    const bool holdsPages = printer.RunStatus == StatusRunning || printer.RunStatus == StatusFinished;
+    return holdsPages && n >= 1 && n <= printer.PageTotal && printer.PageStore->HoldsPage(n);
+}
+
 }  // namespace
 
 void TPvPrinter::LoadReportFile(const std::string& FileName) {
@@ -99,21 +106,29 @@ void TPvPrinter::PrintStoredPages() {
     if (*alive && DevicePrinter->Printing()) DevicePrinter->EndDoc();
 }
 
+// The range's numbers are counted wider than a page number, so that the
+// step past a range that ends at the largest page number cannot overflow.
+// A header can count pages that its file does not hold: the first number of
+// the range that the page store has no page for ends the job with the
+// sheets drawn so far, and a new sheet is started only for a page that is
+// there, so that none is left blank at the end.
 void TPvPrinter::PrintPageRange(const std::shared_ptr<bool>& alive) {
-    int32_t first = FirstPrintPage > 0 ? FirstPrintPage : 1;
-    int32_t last = LastPrintPage > 0 ? LastPrintPage : PageTotal;
+    const int64_t first = FirstPrintPage > 0 ? FirstPrintPage : 1;
+    const int64_t last = LastPrintPage > 0 ? LastPrintPage : PageTotal;
     TPrinter* printer = DevicePrinter.get();
-    for (int32_t i = first; i <= last; ++i) {
+    for (int64_t i = first; i <= last; ++i) {
         Application->ProcessMessages();
         // What ran meanwhile may have released this printer (the preview
         // closed) or taken its job (printing again): stop without touching
         // anything of it.
         if (!*alive || !printer->Printing()) return;
-        if (std::unique_ptr<TMetafile> page = FetchPage(i)) {
+        {
+            std::unique_ptr<TMetafile> page = FetchPage(static_cast<int32_t>(i));
+            if (!page) return;
             HDC dc = printer->Handle();
             printer->Canvas()->StretchDraw(Rect(0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)), *page);
         }
-        if (i < last && i < PageTotal) printer->NewPage();
+        if (i < last && i < PageTotal && HoldsStoredPage(*this, static_cast<int32_t>(i + 1))) printer->NewPage();
         if (CancelRequested) {
             printer->Abort();
             return;

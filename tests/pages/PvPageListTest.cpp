@@ -237,6 +237,11 @@ TEST_F(PvPageListTest, FivePagesAnnouncedWithThreeHeld) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->Bytes(), PageImage(3));
     EXPECT_EQ(list.ReadPage(4), nullptr);
+    EXPECT_FALSE(list.HoldsPage(4));
+    EXPECT_TRUE(list.HoldsPage(2));
+    const int64_t before = list.WalkMoves;
+    EXPECT_EQ(list.ReadPage(2)->Bytes(), PageImage(2));
+    EXPECT_EQ(list.WalkMoves, before) << "read from where HoldsPage found it";
 }
 
 TEST_F(PvPageListTest, CodedFileReadsBackAndFailsWhenReadAsPlain) {

@@ -189,3 +189,26 @@ TEST_F(PvPrinterCupsTest, APrintedRunsPaperSourceAndSidesReachTheJob) {
         EXPECT_EQ(job["media"], "A4") << target.Name;
     }
 }
+
+TEST_F(PvPrinterCupsTest, AFileOfThreePagesWhoseHeaderCountsEightPrintsThreeSheets) {
+    ScratchFolder folder;
+    std::string file = folder.File("three.pvx");
+    WriteReportFile(file, 3, 794, 1123);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        const int32_t announced = 8;
+        f.seekp(8);
+        f.write(reinterpret_cast<const char*>(&announced), sizeof announced);
+    }
+    TPvPrinter printer;
+    printer.LoadReportFile(file);
+    ASSERT_EQ(printer.PageTotal, 8);
+    printer.DocumentTitle = "Three of eight";
+    printer.PrintStoredPages();
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    ASSERT_EQ(PdfPageCount(queue.OutputFile), 3);
+    for (int page = 1; page <= 3; ++page) {
+        std::string text = PdfPageText(queue.OutputFile, page);
+        EXPECT_NE(text.find("Page " + std::to_string(page)), std::string::npos) << page << ": " << text;
+    }
+}

@@ -397,3 +397,54 @@ TEST(PrintRequestTest, BeforeAnyLoadThePrinterAsksTheReportToPrintItself) {
     ASSERT_EQ(driver.Jobs.size(), 1u);
     EXPECT_EQ(driver.Jobs[0].Sheets.size(), 2u);
 }
+
+TEST_F(PrintStoredPagesTest, AHeaderCountingPagesTheFileDoesNotHoldPrintsOnlyThoseItHolds) {
+    for (int32_t announced : {8, 2147483647}) {
+        std::string file = folder.File("three-of-" + std::to_string(announced) + ".pvx");
+        WriteReportFile(file, 3, 794, 1123);
+        {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(8);
+            f.write(reinterpret_cast<const char*>(&announced), sizeof announced);
+        }
+        printer->LoadReportFile(file);
+        EXPECT_EQ(printer->PageTotal, announced) << "the view still counts the header's pages";
+        struct Case {
+            int32_t first, last;
+            size_t sheets;
+        };
+        for (Case c : {Case{0, 0, 3}, Case{2, 0, 2}}) {
+            driver.Jobs.clear();
+            printer->FirstPrintPage = c.first;
+            printer->LastPrintPage = c.last;
+            printer->PrintStoredPages();
+            EXPECT_EQ(Sheets(), std::vector<std::string>(c.sheets, Page))
+                << announced << ": " << c.first << "-" << c.last;
+            ASSERT_EQ(driver.Jobs.size(), 1u);
+            EXPECT_TRUE(driver.Jobs[0].Ended);
+            EXPECT_FALSE(driver.Jobs[0].Aborted);
+            EXPECT_FALSE(printer->DevicePrinter->Printing());
+        }
+    }
+}
+
+TEST_F(PrintStoredPagesTest, RangesReachingTheLargestPageNumberEndAtTheLastStoredPage) {
+    struct Case {
+        int32_t first, last;
+        std::vector<std::string> sheets;
+    };
+    const Case cases[] = {
+        {4, 2147483647, {Page, Page}},
+        {2147483647, 2147483647, {""}},
+        {2147483647, 0, {""}},
+    };
+    for (const Case& c : cases) {
+        driver.Jobs.clear();
+        printer->FirstPrintPage = c.first;
+        printer->LastPrintPage = c.last;
+        printer->PrintStoredPages();
+        EXPECT_EQ(Sheets(), c.sheets) << c.first << "-" << c.last;
+        ASSERT_EQ(driver.Jobs.size(), 1u);
+        EXPECT_TRUE(driver.Jobs[0].Ended);
+    }
+}
