@@ -196,20 +196,27 @@ void XSession::MovePointer(XWindowId window, int x, int y) {
 }
 
 std::string XSession::MessageText(XWindowId box) {
-    Image shot = Capture(box);
-    // The message is the ink that reaches furthest right in the box's upper
-    // part: an icon stands left of it, the buttons below.
-    int textX = -1, textY = -1;
-    for (int y = 0; y < shot.Height * 6 / 10; ++y)
-        for (int x = shot.Width - 1; x > textX; --x)
-            if (Luma(shot.At(x, y)) < 100) {
-                textX = x, textY = y;
-                break;
-            }
-    if (textX < 0) return "";
-    Run("xdotool mousemove --sync --window " + std::to_string(box) + " " + std::to_string(textX - 1) + " " +
-        std::to_string(textY) + " click --repeat 3 --delay 80 1");
     std::string text;
-    WaitFor(std::chrono::seconds(5), [&] { return !(text = Run("timeout 5 xclip -o -selection primary")).empty(); });
+    // The box may show before it has painted its text; look again until it has.
+    WaitFor(
+        std::chrono::seconds(10),
+        [&] {
+            Image shot = Capture(box);
+            // The message is the ink that reaches furthest right in the box's
+            // upper part: an icon stands left of it, the buttons below.
+            int textX = -1, textY = -1;
+            for (int y = 0; y < shot.Height * 6 / 10; ++y)
+                for (int x = shot.Width - 1; x > textX; --x)
+                    if (Luma(shot.At(x, y)) < 100) {
+                        textX = x, textY = y;
+                        break;
+                    }
+            if (textX < 0) return false;
+            Run("xdotool mousemove --sync --window " + std::to_string(box) + " " + std::to_string(textX - 1) + " " +
+                std::to_string(textY) + " click --repeat 3 --delay 80 1");
+            text = Run("timeout 5 xclip -o -selection primary");
+            return !text.empty();
+        },
+        std::chrono::milliseconds(100));
     return text;
 }
