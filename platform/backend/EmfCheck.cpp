@@ -35,7 +35,8 @@ bool HeaderIsSound(const uint8_t* data, size_t size, uint32_t recordSize) {
 bool EmfImageIsSound(const uint8_t* data, size_t size) { return WalkSoundEmf(data, size).has_value(); }
 
 std::optional<EmfRecordWalk> WalkSoundEmf(const uint8_t* data, size_t size) {
-    if (data == nullptr || size < U_SIZE_EMRHEADER_MIN || size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (data == nullptr || size < U_SIZE_EMRHEADER_MIN ||
+        size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
     EmfRecordWalk walk;
     const char* start = reinterpret_cast<const char*>(data);

@@ -4,544 +4,1870 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QPainter>
-#include <QPainterPath>
+#include <QLinearGradient>
+#include <QPaintEngine>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstring>
-#include <initializer_list>
 #include <optional>
-#include <variant>
+#include <vector>
 
-#include "platform/backend/QtConvert.h"
+#include "platform/backend/EmfCull.h"
+#include "platform/backend/EmfDib.h"
+#include "platform/backend/EmfFonts.h"
+#include "platform/backend/EmfObjects.h"
 
 namespace {
 
-// A filled and outlined figure; either part may be absent (Qt::NoBrush,
-// Qt::NoPen). Coordinates are pixels of the image's reference device.
-struct ShapeStep {
-    enum Form : uint8_t { Box, Round, Polygon, Line } form;
-    QRectF fillArea;
-    QRectF strokeArea;
-    QPolygonF points;
-    QBrush brush;
-    QPen pen;
+// A clipping area in pixels of the reference device; inactive is no
+// clipping at all. A single rectangle is kept as such, the common case
+// that the toolkit clips to fastest.
+struct Clip {
+    bool active = false;
+    std::optional<QRectF> rect;
+    QPainterPath area;
+
+    void Set(const QPainterPath& path) {
+        active = true;
+        area = path;
+        rect.reset();
+    }
+    void SetRect(const QRectF& box) {
+        active = true;
+        rect = box;
+        area = QPainterPath();
+        area.addRect(box);
+    }
 };
 
-// A text run whose cell's top left is the origin, with its characters at
-// the advances the recording measured.
-struct TextStep {
-    QFont font;
-    QPointF origin;
-    qreal ascent = 0;
-    qreal width = 0;  // the recorded advances together
-    QString text;
-    std::optional<QGlyphRun> glyphs;
-    // Underline and strike-out across the advances, below and above the
-    // baseline; the toolkit misplaces a glyph run's own under a transform.
-    std::vector<QRectF> strokes;
-    QColor color;
-    std::optional<QRectF> background;
-    QColor backColor;
+// The device context's state, as saving and restoring take it.
+struct DeviceContext {
+    uint32_t mapMode = U_MM_TEXT;
+    QPointF windowOrg, viewportOrg;
+    QSizeF windowExt{1, 1}, viewportExt{1, 1};
+    QTransform world;
+    EmfPen pen;
+    EmfBrush brush;
+    EmfFont font = std::get<EmfFont>(*StockObject(U_SYSTEM_FONT));
+    QColor textColor = Qt::black, backColor = Qt::white;
+    bool opaque = true;
+    uint32_t textAlign = 0;
+    Qt::FillRule fillRule = Qt::OddEvenFill;
+    uint32_t rop2 = U_R2_COPYPEN;
+    uint32_t stretchMode = U_STRETCH_ANDSCANS;
+    double miterLimit = 10;
+    bool clockwise = false;
+    QPointF position;
+    Clip clip, meta;
 };
+
+bool Finite(double value) { return std::isfinite(value); }
+
+// Whether two areas meet; unlike the toolkit's own test, a flat one (a
+// straight line's bounds) meets what it crosses.
+bool Meets(const QRectF& a, const QRectF& b) {
+    return a.left() <= b.right() && a.right() >= b.left() && a.top() <= b.bottom() && a.bottom() >= b.top();
+}
+
+bool Usable(const QTransform& t) {
+    const double det = t.determinant();
+    return Finite(t.m11()) && Finite(t.m12()) && Finite(t.m21()) && Finite(t.m22()) && Finite(t.dx()) &&
+           Finite(t.dy()) && std::abs(det) > 1e-12 && Finite(det);
+}
+
+QTransform TransformOf(const U_XFORM& x) { return QTransform(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy); }
+
+bool AxisAligned(const QTransform& t) { return t.m12() == 0 && t.m21() == 0; }
+
+QRectF Ordered(double l, double t, double r, double b) {
+    return QRectF(QPointF(std::min(l, r), std::min(t, b)), QPointF(std::max(l, r), std::max(t, b)));
+}
+
+// The dashes of a thin styled pen in device pixels, and of a wide one in
+// pen widths, as the graphics interface draws them.
+QList<qreal> ThinDashes(uint32_t style) {
+    switch (style) {
+        case U_PS_DASH:
+            return {18, 6};
+        case U_PS_DOT:
+            return {3, 3};
+        case U_PS_DASHDOT:
+            return {9, 6, 3, 6};
+        case U_PS_DASHDOTDOT:
+            return {9, 3, 3, 3, 3, 3};
+        case U_PS_ALTERNATE:
+            return {1, 1};
+        default:
+            return {};
+    }
+}
+
+QList<qreal> WideDashes(uint32_t style) {
+    switch (style) {
+        case U_PS_DASH:
+            return {3, 1};
+        case U_PS_DOT:
+            return {1, 1};
+        case U_PS_DASHDOT:
+            return {3, 1, 1, 1};
+        case U_PS_DASHDOTDOT:
+            return {3, 1, 1, 1, 1, 1};
+        default:
+            return {};
+    }
+}
+
+QPainter::CompositionMode RasterMode(uint32_t rop2) {
+    switch (rop2) {
+        case U_R2_BLACK:
+            return QPainter::RasterOp_ClearDestination;
+        case U_R2_NOTMERGEPEN:
+            return QPainter::RasterOp_NotSourceAndNotDestination;
+        case U_R2_MASKNOTPEN:
+            return QPainter::RasterOp_NotSourceAndDestination;
+        case U_R2_NOTCOPYPEN:
+            return QPainter::RasterOp_NotSource;
+        case U_R2_MASKPENNOT:
+            return QPainter::RasterOp_SourceAndNotDestination;
+        case U_R2_NOT:
+            return QPainter::RasterOp_NotDestination;
+        case U_R2_XORPEN:
+            return QPainter::RasterOp_SourceXorDestination;
+        case U_R2_NOTMASKPEN:
+            return QPainter::RasterOp_NotSourceOrNotDestination;
+        case U_R2_MASKPEN:
+            return QPainter::RasterOp_SourceAndDestination;
+        case U_R2_NOTXORPEN:
+            return QPainter::RasterOp_NotSourceXorDestination;
+        case U_R2_MERGENOTPEN:
+            return QPainter::RasterOp_NotSourceOrDestination;
+        case U_R2_MERGEPENNOT:
+            return QPainter::RasterOp_SourceOrNotDestination;
+        case U_R2_MERGEPEN:
+            return QPainter::RasterOp_SourceOrDestination;
+        case U_R2_WHITE:
+            return QPainter::RasterOp_SetDestination;
+        default:
+            return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+// Windows-1252, the code page of narrow text in the images met.
+QString Narrow(const uint8_t* bytes, size_t count) {
+    static constexpr char16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                           0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+    QString text(static_cast<qsizetype>(count), QChar());
+    for (size_t i = 0; i < count; ++i)
+        text[static_cast<qsizetype>(i)] =
+            QChar(bytes[i] >= 0x80 && bytes[i] < 0xA0 ? kHigh[bytes[i] - 0x80] : bytes[i]);
+    return text;
+}
+
+constexpr uint8_t kSymbolCharSet = 2;
+constexpr uint32_t kMaxObjects = 1 << 16;
+constexpr size_t kMaxSavedStates = 4096;
+constexpr int kMaxFontPixels = 4096;
 
 }  // namespace
 
-struct EmfPlayback::Step {
-    std::variant<ShapeStep, TextStep> drawing;
+struct EmfPlayback::State {
+    State(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmapCache& bitmaps);
+    ~State();
+
+    void Play(const EmfRecordView& r, size_t offset);
+
+    // Mapping
+    QTransform ToDevice();
+    double LinearScale();
+    QPointF Device(QPointF logical) { return ToDevice().map(logical); }
+    QPainterPath Device(const QPainterPath& logical) { return ToDevice().map(logical); }
+    void MappingChanged() { mappingDirty_ = true; }
+
+    // Drawing
+    bool Prepare();
+    void ApplyClip();
+    bool SetRop(QColor& color);
+    void EndRop();
+    void DrawShape(const QPainterPath& device, bool fill, bool stroke, bool openEnds, bool fillOffset);
+    void FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset);
+    void StrokeDevice(const QPainterPath& device, bool openEnds);
+    void Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color);
+    double PenDeviceWidth();
+    double DeviceShrink();
+
+    // Geometry records
+    std::vector<QPointF> Points(const EmfRecordView& r, size_t countAt, size_t pointsAt, bool small);
+    void Lines(const std::vector<QPointF>& points, bool fromPosition, bool bezier);
+    void Polygon(const std::vector<std::vector<QPointF>>& figures);
+    void PolyPoly(const EmfRecordView& r, bool small, bool closed);
+    void Box(const EmfRecordView& r);
+    void ArcRecord(const EmfRecordView& r);
+    void AngleArc(const EmfRecordView& r);
+    void PolyDraw(const EmfRecordView& r, bool small);
+    QRectF DeviceBox(const U_RECTL& box, bool& aligned);
+    QPainterPath BoxPath(const U_RECTL& box, uint32_t type, const U_SIZEL& corner);
+
+    // Paths
+    void BeginFigure() { BeginFigureAt(dc_.position); }
+    void BeginFigureAt(QPointF logical);
+    void AddToPath(const QPainterPath& device, bool closedFigure);
+
+    // Clipping
+    QPainterPath Everything() const;
+    void Combine(Clip& clip, const QPainterPath& region, uint32_t mode);
+    void ClipRect(const U_RECTL& box, bool exclude);
+    std::optional<QPainterPath> Region(const EmfRecordView& r, size_t at, uint32_t bytes);
+
+    // Text
+    void Text(const EmfRecordView& r, size_t textAt, bool wide, QPointF fallbackScale);
+    void SmallText(const EmfRecordView& r);
+    void DrawText(QPointF reference, const QString& text, const std::vector<double>& advances, uint32_t options,
+                  const std::optional<QRectF>& box);
+
+    // Bitmaps
+    const QImage* Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, bool keepAlpha);
+    void Blit(const EmfRecordView& r, size_t offset);
+    void DrawImage(QRectF logical, const QImage& image, QRectF source, uint32_t rop, double opacity);
+    void FillArea(const QPainterPath& device, QColor color);
+    void Gradient(const EmfRecordView& r);
+
+    // Objects
+    void Select(uint32_t index);
+    void Store(uint32_t index, EmfObject object);
+
+    QPainter& painter_;
+    EmfImageFacts facts_;
+    QTransform toTarget_;
+    double targetScale_;
+    QRectF cullArea_, cutArea_;
+    bool raster_;
+    EmfBitmapCache& bitmaps_;
+    std::vector<EmfObject> objects_;
+    DeviceContext dc_;
+    std::vector<DeviceContext> saved_;
+    QPainterPath path_;
+    bool inPath_ = false, figureOpen_ = false;
+    QPointF figureStart_;
+    bool clipDirty_ = true;
+    QTransform toDevice_;
+    bool mappingDirty_ = true;
 };
+
+EmfPlayback::State::State(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget,
+                          EmfBitmapCache& bitmaps)
+    : painter_(painter),
+      facts_(facts),
+      toTarget_(toTarget),
+      targetScale_(std::sqrt(std::abs(toTarget.determinant()))),
+      raster_(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster),
+      bitmaps_(bitmaps),
+      objects_(std::min<uint32_t>(std::max<uint32_t>(facts.handles, 1), kMaxObjects)) {
+    // Anything beyond the frame is clipped off; figures are culled a little
+    // outside it and cut a frame's size beyond it, which keeps joins, caps
+    // and dashes near the edges as they are.
+    const QRectF& f = facts_.frame;
+    cullArea_ = f.adjusted(-2, -2, 2, 2);
+    const double margin = std::max(f.width(), f.height()) + 16;
+    cutArea_ = f.adjusted(-margin, -margin, margin, margin);
+    painter_.save();
+    painter_.setTransform(toTarget_);
+    painter_.setClipRect(f, Qt::IntersectClip);
+    painter_.save();
+}
+
+EmfPlayback::State::~State() {
+    painter_.restore();
+    painter_.restore();
+}
+
+// ---- Mapping -------------------------------------------------------------
+
+QTransform EmfPlayback::State::ToDevice() {
+    if (!mappingDirty_) return toDevice_;
+    double sx = 1, sy = 1;
+    const double mmX = facts_.pixelsPerMillimetreX, mmY = facts_.pixelsPerMillimetreY;
+    switch (dc_.mapMode) {
+        case U_MM_LOMETRIC:
+            sx = mmX * 0.1, sy = -mmY * 0.1;
+            break;
+        case U_MM_HIMETRIC:
+            sx = mmX * 0.01, sy = -mmY * 0.01;
+            break;
+        case U_MM_LOENGLISH:
+            sx = mmX * 0.254, sy = -mmY * 0.254;
+            break;
+        case U_MM_HIENGLISH:
+            sx = mmX * 0.0254, sy = -mmY * 0.0254;
+            break;
+        case U_MM_TWIPS:
+            sx = mmX * 25.4 / 1440, sy = -mmY * 25.4 / 1440;
+            break;
+        case U_MM_ISOTROPIC:
+        case U_MM_ANISOTROPIC:
+            sx = dc_.viewportExt.width() / dc_.windowExt.width();
+            sy = dc_.viewportExt.height() / dc_.windowExt.height();
+            if (dc_.mapMode == U_MM_ISOTROPIC) {
+                const double m = std::min(std::abs(sx), std::abs(sy));
+                sx = std::copysign(m, sx);
+                sy = std::copysign(m, sy);
+            }
+            break;
+        default:
+            break;
+    }
+    const QTransform page(sx, 0, 0, sy, dc_.viewportOrg.x() - dc_.windowOrg.x() * sx,
+                          dc_.viewportOrg.y() - dc_.windowOrg.y() * sy);
+    toDevice_ = dc_.world * page;
+    if (!Usable(toDevice_)) toDevice_ = QTransform(0, 0, 0, 0, 0, 0);
+    mappingDirty_ = false;
+    return toDevice_;
+}
+
+double EmfPlayback::State::LinearScale() { return std::sqrt(std::abs(ToDevice().determinant())); }
+
+// ---- Drawing -------------------------------------------------------------
+
+void EmfPlayback::State::ApplyClip() {
+    if (!clipDirty_) return;
+    painter_.restore();
+    painter_.save();
+    painter_.setTransform(toTarget_);
+    for (const Clip* clip : {&dc_.meta, &dc_.clip}) {
+        if (!clip->active) continue;
+        if (clip->rect)
+            painter_.setClipRect(*clip->rect, Qt::IntersectClip);
+        else
+            painter_.setClipPath(clip->area, Qt::IntersectClip);
+    }
+    clipDirty_ = false;
+}
+
+// False when nothing can show: a mapping that flattens everything.
+bool EmfPlayback::State::Prepare() {
+    if (ToDevice().determinant() == 0) return false;
+    ApplyClip();
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    return true;
+}
+
+// The binary raster operation on the pen's or brush's colour: on a device
+// whose pixels the toolkit combines itself it is done there; elsewhere the
+// operations that need the destination draw as a copy. False when nothing
+// is to be drawn.
+bool EmfPlayback::State::SetRop(QColor& color) {
+    switch (dc_.rop2) {
+        case U_R2_COPYPEN:
+            return true;
+        case U_R2_NOP:
+            return false;
+        default:
+            break;
+    }
+    if (raster_) {
+        painter_.setCompositionMode(RasterMode(dc_.rop2));
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+        return true;
+    }
+    if (dc_.rop2 == U_R2_BLACK)
+        color = Qt::black;
+    else if (dc_.rop2 == U_R2_WHITE)
+        color = Qt::white;
+    else if (dc_.rop2 == U_R2_NOTCOPYPEN)
+        color = QColor(255 - color.red(), 255 - color.green(), 255 - color.blue());
+    return true;
+}
+
+void EmfPlayback::State::EndRop() {
+    if (dc_.rop2 != U_R2_COPYPEN) painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+double EmfPlayback::State::PenDeviceWidth() {
+    return dc_.pen.kind == EmfPen::Geometric ? dc_.pen.width * LinearScale() : 0;
+}
+
+// How far an inside-frame pen draws its outline in from the figure's edge.
+double EmfPlayback::State::DeviceShrink() {
+    if (!dc_.pen.insideFrame) return 0;
+    const double width = PenDeviceWidth();
+    return width > 1 ? (width - 1) / 2 : 0;
+}
+
+void EmfPlayback::State::DrawShape(const QPainterPath& device, bool fill, bool stroke, bool openEnds, bool fillOffset) {
+    if (inPath_) {
+        AddToPath(device, fill);
+        return;
+    }
+    const bool pen = stroke && dc_.pen.kind != EmfPen::Null;
+    const bool brush = fill && dc_.brush.kind != EmfBrush::Null;
+    if (!pen && !brush) return;
+    const double reach = (pen ? PenDeviceWidth() : 0) / 2 + 2;
+    if (!Meets(device.controlPointRect().adjusted(-reach, -reach, reach, reach), cullArea_)) return;
+    if (!Prepare()) return;
+    if (brush) FillDevice(device, dc_.brush, fillOffset);
+    if (pen) StrokeDevice(device, openEnds);
+}
+
+void EmfPlayback::State::FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset) {
+    QPainterPath area = CutToArea(offset ? device.translated(0.5, 0.5) : device, cutArea_, true);
+    area.setFillRule(dc_.fillRule);
+    QColor color = brush.color;
+    if (!SetRop(color)) return;
+    painter_.setTransform(toTarget_);
+    switch (brush.kind) {
+        case EmfBrush::Solid:
+            painter_.fillPath(area, color);
+            break;
+        case EmfBrush::Hatched:
+            if (dc_.opaque) painter_.fillPath(area, dc_.backColor);
+            painter_.fillPath(area, QBrush(color, brush.hatch));
+            break;
+        case EmfBrush::Pattern: {
+            QImage pattern = brush.pattern;
+            if (brush.mono) {
+                // A two-colour pattern takes the text and background colours.
+                pattern = pattern.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+                pattern.setColorCount(2);
+                pattern.setColor(0, dc_.textColor.rgb());
+                pattern.setColor(1, dc_.backColor.rgb());
+            }
+            painter_.fillPath(area, QBrush(pattern));
+            break;
+        }
+        case EmfBrush::Null:
+            break;
+    }
+    EndRop();
+}
+
+void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds) {
+    const EmfPen& pen = dc_.pen;
+    QColor color = pen.color;
+    if (!SetRop(color)) return;
+    const double width = PenDeviceWidth();
+    const bool styled = pen.style != U_PS_SOLID;
+    QList<qreal> dashes;
+    if (pen.style == U_PS_USERSTYLE) {
+        const double unit = pen.kind == EmfPen::Geometric ? LinearScale() : 1;
+        for (double length : pen.userStyle) dashes.append(std::max(length * unit, 0.01));
+    }
+    const QPainterPath cut = CutToArea(device, cutArea_, false);
+    // One pixel of the target at most: a hairline, one crisp pixel wide
+    // whatever the zoom. A plain pen's styles only exist this thin.
+    if (width * targetScale_ <= 1 || (styled && !pen.extended && pen.style != U_PS_USERSTYLE && width <= 1)) {
+        if (pen.style != U_PS_USERSTYLE) dashes = ThinDashes(pen.style);
+        if (pen.kind == EmfPen::Geometric && width > 1 && !pen.extended) dashes.clear();
+        Hairline(cut, openEnds, dashes, color);
+        EndRop();
+        return;
+    }
+    QPen qpen(color, width);
+    qpen.setCapStyle(pen.cap);
+    qpen.setJoinStyle(pen.join == Qt::MiterJoin ? Qt::SvgMiterJoin : pen.join);
+    qpen.setMiterLimit(dc_.miterLimit);
+    if (pen.insideFrame) qpen.setJoinStyle(Qt::MiterJoin);
+    if (pen.style == U_PS_USERSTYLE) {
+        for (qreal& length : dashes) length /= width;
+        if (dashes.size() >= 2) qpen.setDashPattern(dashes);
+    } else if (styled && pen.extended) {
+        qpen.setDashPattern(WideDashes(pen.style));
+    }
+    painter_.setTransform(toTarget_);
+    painter_.strokePath(cut.translated(0.5, 0.5), qpen);
+    EndRop();
+}
+
+// Lines through the centres of the target's pixels, so that one pixel wide
+// stays one pixel at every zoom; an open line leaves out its last pixel,
+// as the graphics interface draws lines.
+void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color) {
+    QPainterPath target = toTarget_.map(device);
+    const int count = target.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = target.elementAt(i);
+        if (e.isMoveTo() || e.isLineTo()) target.setElementPositionAt(i, std::floor(e.x) + 0.5, std::floor(e.y) + 0.5);
+    }
+    if (openEnds) {
+        for (int start = 0; start < count;) {
+            int end = start + 1;
+            while (end < count && !target.elementAt(end).isMoveTo()) ++end;
+            const int last = end - 1;
+            const QPointF first(target.elementAt(start).x, target.elementAt(start).y);
+            const QPointF final(target.elementAt(last).x, target.elementAt(last).y);
+            if (last > start && first != final && target.elementAt(start + 1).isLineTo() &&
+                target.elementAt(last).isLineTo()) {
+                auto pull = [&target](int at, int toward) {
+                    const QPointF p(target.elementAt(at).x, target.elementAt(at).y);
+                    const QPointF q(target.elementAt(toward).x, target.elementAt(toward).y);
+                    const QPointF d = q - p;
+                    const double length = std::hypot(d.x(), d.y());
+                    return length > 0 ? d * (0.5 / length) : QPointF();
+                };
+                const QPointF back = pull(start, start + 1);
+                const QPointF endBack = pull(last, last - 1);
+                target.setElementPositionAt(start, first.x() - back.x(), first.y() - back.y());
+                target.setElementPositionAt(last, final.x() + endBack.x(), final.y() + endBack.y());
+            }
+            start = end;
+        }
+    }
+    // Filled as an outline: the toolkit's own thin-line drawing leaves the
+    // corners of a figure half covered.
+    QPainterPathStroker stroker;
+    stroker.setWidth(1);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    if (!dashes.isEmpty()) {
+        QList<qreal> scaled;
+        for (qreal length : dashes) scaled.append(std::max<qreal>(1, length * std::max(1.0, targetScale_)));
+        stroker.setDashPattern(scaled);
+    }
+    painter_.setTransform(QTransform());
+    painter_.fillPath(stroker.createStroke(target), color);
+}
+
+// ---- Paths ---------------------------------------------------------------
+
+void EmfPlayback::State::BeginFigureAt(QPointF logical) {
+    if (figureOpen_) return;
+    figureStart_ = Device(logical);
+    path_.moveTo(figureStart_);
+    figureOpen_ = true;
+}
+
+void EmfPlayback::State::AddToPath(const QPainterPath& device, bool closedFigure) {
+    path_.addPath(device);
+    if (closedFigure) figureOpen_ = false;
+}
+
+// ---- Geometry records ----------------------------------------------------
+
+std::vector<QPointF> EmfPlayback::State::Points(const EmfRecordView& r, size_t countAt, size_t pointsAt, bool small) {
+    const auto count = r.Get<uint32_t>(countAt);
+    const size_t each = small ? sizeof(U_POINT16) : sizeof(U_POINTL);
+    std::vector<QPointF> points;
+    if (!count || !r.Holds(pointsAt, uint64_t{*count} * each)) return points;
+    points.reserve(*count);
+    for (uint32_t i = 0; i < *count; ++i) {
+        if (small) {
+            const auto p = r.At<U_POINT16>(pointsAt + i * each);
+            points.emplace_back(p.x, p.y);
+        } else {
+            const auto p = r.At<U_POINTL>(pointsAt + i * each);
+            points.emplace_back(p.x, p.y);
+        }
+    }
+    return points;
+}
+
+// Lines or Bezier curves through logical points; "fromPosition" ones start
+// at the current position and move it to their end.
+void EmfPlayback::State::Lines(const std::vector<QPointF>& points, bool fromPosition, bool bezier) {
+    if (points.empty()) return;
+    QPainterPath line;
+    const QTransform t = ToDevice();
+    size_t next = 0;
+    if (fromPosition) {
+        line.moveTo(t.map(dc_.position));
+    } else {
+        line.moveTo(t.map(points[0]));
+        next = 1;
+    }
+    if (bezier) {
+        for (; next + 2 < points.size(); next += 3)
+            line.cubicTo(t.map(points[next]), t.map(points[next + 1]), t.map(points[next + 2]));
+    } else {
+        for (; next < points.size(); ++next) line.lineTo(t.map(points[next]));
+    }
+    if (inPath_ && fromPosition) BeginFigure();  // at the position the lines start from
+    if (fromPosition) dc_.position = points.back();
+    if (inPath_) {
+        if (fromPosition) {
+            for (int i = 1; i < line.elementCount(); ++i) {
+                const QPainterPath::Element e = line.elementAt(i);
+                if (e.isLineTo()) {
+                    path_.lineTo(e.x, e.y);
+                } else if (e.isCurveTo() && i + 2 < line.elementCount()) {
+                    const QPainterPath::Element c2 = line.elementAt(i + 1), c3 = line.elementAt(i + 2);
+                    path_.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(c3.x, c3.y));
+                    i += 2;
+                }
+            }
+        } else {
+            path_.addPath(line);
+            figureOpen_ = true;
+            dc_.position = points.back();
+        }
+        return;
+    }
+    DrawShape(line, false, true, true, false);
+}
+
+void EmfPlayback::State::Polygon(const std::vector<std::vector<QPointF>>& figures) {
+    QPainterPath shape;
+    const QTransform t = ToDevice();
+    for (const std::vector<QPointF>& figure : figures) {
+        if (figure.size() < 2) continue;
+        QPolygonF polygon;
+        polygon.reserve(static_cast<qsizetype>(figure.size()));
+        for (const QPointF& p : figure) polygon.append(t.map(p));
+        shape.addPolygon(polygon);
+        shape.closeSubpath();
+    }
+    DrawShape(shape, true, true, false, false);
+}
+
+void EmfPlayback::State::PolyPoly(const EmfRecordView& r, bool small, bool closed) {
+    const auto polys = r.Get<uint32_t>(offsetof(U_EMRPOLYPOLYLINE, nPolys));
+    const auto total = r.Get<uint32_t>(offsetof(U_EMRPOLYPOLYLINE, cptl));
+    if (!polys || !total) return;
+    const size_t countsAt = offsetof(U_EMRPOLYPOLYLINE, aPolyCounts);
+    const size_t each = small ? sizeof(U_POINT16) : sizeof(U_POINTL);
+    const uint64_t pointsAt = countsAt + uint64_t{*polys} * 4;
+    if (!r.Holds(countsAt, uint64_t{*polys} * 4) || !r.Holds(pointsAt, uint64_t{*total} * each)) return;
+    std::vector<std::vector<QPointF>> figures;
+    uint64_t used = 0;
+    for (uint32_t i = 0; i < *polys; ++i) {
+        const uint32_t count = r.At<uint32_t>(countsAt + i * 4);
+        if (used + count > *total) return;
+        std::vector<QPointF> figure;
+        figure.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint64_t at = pointsAt + (used + k) * each;
+            if (small) {
+                const auto p = r.At<U_POINT16>(at);
+                figure.emplace_back(p.x, p.y);
+            } else {
+                const auto p = r.At<U_POINTL>(at);
+                figure.emplace_back(p.x, p.y);
+            }
+        }
+        used += count;
+        figures.push_back(std::move(figure));
+    }
+    if (closed) {
+        Polygon(figures);
+        return;
+    }
+    for (const std::vector<QPointF>& figure : figures) Lines(figure, false, false);
+}
+
+// A box in device pixels, and whether it stays a box there; its right and
+// bottom edges lie outside the figure.
+QRectF EmfPlayback::State::DeviceBox(const U_RECTL& box, bool& aligned) {
+    const QTransform t = ToDevice();
+    aligned = AxisAligned(t);
+    const QPointF a = t.map(QPointF(box.left, box.top)), b = t.map(QPointF(box.right, box.bottom));
+    QRectF device = Ordered(a.x(), a.y(), b.x(), b.y());
+    device.adjust(0, 0, -1, -1);
+    return device;
+}
+
+QPainterPath EmfPlayback::State::BoxPath(const U_RECTL& box, uint32_t type, const U_SIZEL& corner) {
+    bool aligned = true;
+    QRectF device = DeviceBox(box, aligned);
+    QPainterPath path;
+    if (!aligned) {
+        // Turned by the world transform: the figure in logical units, turned.
+        const QRectF logical = Ordered(box.left, box.top, box.right, box.bottom);
+        if (type == U_EMR_RECTANGLE)
+            path.addRect(logical);
+        else if (type == U_EMR_ELLIPSE)
+            path.addEllipse(logical);
+        else
+            path.addRoundedRect(logical, corner.cx / 2.0, corner.cy / 2.0);
+        return Device(path);
+    }
+    const double in = DeviceShrink();
+    device.adjust(in, in, -in, -in);
+    if (device.width() < 0 || device.height() < 0) return path;
+    if (type == U_EMR_RECTANGLE) {
+        path.addRect(device);
+    } else if (type == U_EMR_ELLIPSE) {
+        path.addEllipse(device);
+    } else {
+        const QTransform t = ToDevice();
+        path.addRoundedRect(device, std::abs(corner.cx * t.m11()) / 2, std::abs(corner.cy * t.m22()) / 2);
+    }
+    return path;
+}
+
+void EmfPlayback::State::Box(const EmfRecordView& r) {
+    const auto box = r.Get<U_RECTL>(offsetof(U_EMRRECTANGLE, rclBox));
+    if (!box) return;
+    U_SIZEL corner{0, 0};
+    if (r.Type() == U_EMR_ROUNDRECT) {
+        const auto c = r.Get<U_SIZEL>(offsetof(U_EMRROUNDRECT, szlCorner));
+        if (!c) return;
+        corner = *c;
+    }
+    const QPainterPath path = BoxPath(*box, r.Type(), corner);
+    if (path.isEmpty()) return;
+    const bool rectangle = r.Type() == U_EMR_RECTANGLE;
+    if (inPath_) {
+        AddToPath(path, true);
+        return;
+    }
+    // A rectangle without a pen fills the same box; with one, the outline
+    // runs through the box's edge pixels.
+    DrawShape(path, true, true, false, !rectangle);
+}
+
+void EmfPlayback::State::ArcRecord(const EmfRecordView& r) {
+    const auto arc = r.Get<U_EMRARC>(0);
+    if (!arc) return;
+    const uint32_t type = r.Type();
+    const QPointF startPosition = dc_.position;
+    // The sweep runs in the device's space, where the direction is seen.
+    bool aligned = true;
+    const bool inDevice = AxisAligned(ToDevice());
+    QRectF box = inDevice ? DeviceBox(arc->rclBox, aligned)
+                          : Ordered(arc->rclBox.left, arc->rclBox.top, arc->rclBox.right, arc->rclBox.bottom);
+    QPointF start(arc->ptlStart.x, arc->ptlStart.y), end(arc->ptlEnd.x, arc->ptlEnd.y);
+    if (inDevice) start = Device(start), end = Device(end);
+    if (box.width() <= 0 || box.height() <= 0) return;
+    const QPointF c = box.center();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    auto angleOf = [&](QPointF p) { return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180 / M_PI; };
+    const double a0 = angleOf(start);
+    double sweep = angleOf(end) - a0;
+    if (dc_.clockwise) {
+        if (sweep >= 0) sweep -= 360;
+    } else if (sweep <= 0) {
+        sweep += 360;
+    }
+    QPainterPath path;
+    QPointF arcStart(c.x() + rx * std::cos(a0 * M_PI / 180), c.y() - ry * std::sin(a0 * M_PI / 180));
+    if (type == U_EMR_PIE) {
+        path.moveTo(c);
+        path.lineTo(arcStart);
+    } else if (type == U_EMR_ARCTO) {
+        path.moveTo(inDevice ? Device(dc_.position) : dc_.position);
+        path.lineTo(arcStart);
+    } else {
+        path.moveTo(arcStart);
+    }
+    path.arcTo(box, a0, sweep);
+    if (type == U_EMR_CHORD || type == U_EMR_PIE) path.closeSubpath();
+    if (type == U_EMR_ARCTO) {
+        const QPointF last = path.currentPosition();
+        dc_.position = inDevice ? ToDevice().inverted().map(last) : last;
+    }
+    if (!inDevice) path = Device(path);
+    const bool closed = type == U_EMR_CHORD || type == U_EMR_PIE;
+    if (inPath_) {
+        if (type == U_EMR_ARCTO || type == U_EMR_ARC) {
+            if (type == U_EMR_ARCTO) {
+                BeginFigureAt(startPosition);
+                for (int i = 1; i < path.elementCount(); ++i) {
+                    const QPainterPath::Element e = path.elementAt(i);
+                    if (e.isCurveTo() && i + 2 < path.elementCount()) {
+                        path_.cubicTo(QPointF(e.x, e.y), QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y),
+                                      QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
+                        i += 2;
+                    } else {
+                        path_.lineTo(e.x, e.y);
+                    }
+                }
+            } else {
+                path_.addPath(path);
+                figureOpen_ = true;
+            }
+            return;
+        }
+        AddToPath(path, true);
+        return;
+    }
+    DrawShape(path, closed, true, !closed, true);
+}
+
+void EmfPlayback::State::AngleArc(const EmfRecordView& r) {
+    const auto arc = r.Get<U_EMRANGLEARC>(0);
+    if (!arc || !Finite(arc->eStartAngle) || !Finite(arc->eSweepAngle)) return;
+    const QPointF c(arc->ptlCenter.x, arc->ptlCenter.y);
+    const double radius = arc->nRadius;
+    const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+    const double a0 = arc->eStartAngle;
+    const double sweep = std::clamp<double>(arc->eSweepAngle, -3600, 3600);
+    const QPointF startPosition = dc_.position;
+    QPainterPath path;
+    path.moveTo(dc_.position);
+    path.lineTo(c.x() + radius * std::cos(a0 * M_PI / 180), c.y() - radius * std::sin(a0 * M_PI / 180));
+    path.arcTo(box, a0, sweep);
+    dc_.position = path.currentPosition();
+    const QPainterPath device = Device(path);
+    if (inPath_) {
+        BeginFigureAt(startPosition);
+        path_.connectPath(device);
+        return;
+    }
+    DrawShape(device, false, true, true, false);
+}
+
+void EmfPlayback::State::PolyDraw(const EmfRecordView& r, bool small) {
+    const size_t pointsAt = small ? offsetof(U_EMRPOLYDRAW16, apts) : offsetof(U_EMRPOLYDRAW, aptl);
+    const std::vector<QPointF> points =
+        Points(r, small ? offsetof(U_EMRPOLYDRAW16, cpts) : offsetof(U_EMRPOLYDRAW, cptl), pointsAt, small);
+    const size_t typesAt = pointsAt + points.size() * (small ? sizeof(U_POINT16) : sizeof(U_POINTL));
+    if (points.empty() || !r.Holds(typesAt, points.size())) return;
+    const QTransform t = ToDevice();
+    QPainterPath path;
+    path.moveTo(t.map(dc_.position));
+    QPointF figureStart = dc_.position;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint8_t type = r.Data()[typesAt + i];
+        const uint8_t kind = type & ~U_PT_CLOSEFIGURE;
+        if (kind == U_PT_MOVETO) {
+            path.moveTo(t.map(points[i]));
+            figureStart = points[i];
+        } else if (kind == U_PT_BEZIERTO && i + 2 < points.size()) {
+            path.cubicTo(t.map(points[i]), t.map(points[i + 1]), t.map(points[i + 2]));
+            i += 2;
+        } else {
+            path.lineTo(t.map(points[i]));
+        }
+        dc_.position = points[i];
+        if (r.Data()[typesAt + i] & U_PT_CLOSEFIGURE) {
+            path.closeSubpath();
+            dc_.position = figureStart;
+        }
+    }
+    if (inPath_) {
+        path_.addPath(path);
+        figureOpen_ = true;
+        return;
+    }
+    DrawShape(path, false, true, true, false);
+}
+
+// ---- Clipping ------------------------------------------------------------
+
+QPainterPath EmfPlayback::State::Everything() const {
+    QPainterPath all;
+    all.addRect(cutArea_);
+    return all;
+}
+
+void EmfPlayback::State::Combine(Clip& clip, const QPainterPath& region, uint32_t mode) {
+    const QPainterPath current = clip.active ? clip.area : Everything();
+    switch (mode) {
+        case U_RGN_AND:
+            clip.Set(current.intersected(region));
+            break;
+        case U_RGN_OR:
+            clip.Set(clip.active ? current.united(region) : current);
+            break;
+        case U_RGN_XOR:
+            clip.Set(current.united(region).subtracted(current.intersected(region)));
+            break;
+        case U_RGN_DIFF:
+            clip.Set(current.subtracted(region));
+            break;
+        case U_RGN_COPY:
+            clip.Set(region);
+            break;
+        default:
+            return;
+    }
+    clipDirty_ = true;
+}
+
+void EmfPlayback::State::ClipRect(const U_RECTL& box, bool exclude) {
+    const QTransform t = ToDevice();
+    QPainterPath region;
+    std::optional<QRectF> rect;
+    if (AxisAligned(t)) {
+        const QPointF a = t.map(QPointF(box.left, box.top)), b = t.map(QPointF(box.right, box.bottom));
+        // Clipping works on whole device pixels.
+        rect = Ordered(std::round(a.x()), std::round(a.y()), std::round(b.x()), std::round(b.y()));
+        region.addRect(*rect);
+    } else {
+        QPainterPath logical;
+        logical.addRect(Ordered(box.left, box.top, box.right, box.bottom));
+        region = t.map(logical);
+    }
+    Clip& clip = dc_.clip;
+    if (!exclude && rect && (!clip.active || clip.rect)) {
+        clip.SetRect(clip.active ? clip.rect->intersected(*rect) : *rect);
+        clipDirty_ = true;
+        return;
+    }
+    Combine(clip, region, exclude ? U_RGN_DIFF : U_RGN_AND);
+}
+
+// A region's rectangles, each in the record's own units.
+std::optional<QPainterPath> EmfPlayback::State::Region(const EmfRecordView& r, size_t at, uint32_t bytes) {
+    const auto header = r.Get<U_RGNDATAHEADER>(at);
+    if (!header || bytes < sizeof(U_RGNDATAHEADER)) return std::nullopt;
+    const uint64_t rectsAt = at + sizeof(U_RGNDATAHEADER);
+    const uint64_t count = std::min<uint64_t>(header->nCount, (bytes - sizeof(U_RGNDATAHEADER)) / sizeof(U_RECTL));
+    if (!r.Holds(rectsAt, count * sizeof(U_RECTL))) return std::nullopt;
+    QPainterPath region;
+    region.setFillRule(Qt::WindingFill);
+    for (uint64_t i = 0; i < count; ++i) {
+        const auto box = r.At<U_RECTL>(rectsAt + i * sizeof(U_RECTL));
+        region.addRect(Ordered(box.left, box.top, box.right, box.bottom));
+    }
+    return region;
+}
+
+// ---- Objects -------------------------------------------------------------
+
+void EmfPlayback::State::Store(uint32_t index, EmfObject object) {
+    if (index == 0 || index >= kMaxObjects) return;
+    if (index >= objects_.size()) objects_.resize(index + 1);
+    objects_[index] = std::move(object);
+}
+
+void EmfPlayback::State::Select(uint32_t index) {
+    std::optional<EmfObject> object;
+    if (index & U_STOCK_OBJECT)
+        object = StockObject(index);
+    else if (index < objects_.size())
+        object = objects_[index];
+    if (!object) return;
+    if (const auto* pen = std::get_if<EmfPen>(&*object))
+        dc_.pen = *pen;
+    else if (const auto* brush = std::get_if<EmfBrush>(&*object))
+        dc_.brush = *brush;
+    else if (const auto* font = std::get_if<EmfFont>(&*object))
+        dc_.font = *font;
+}
+
+// ---- Text ----------------------------------------------------------------
 
 namespace {
 
-template <typename T>
-T Read(const uint8_t* data, size_t offset) {
-    T value;
-    std::memcpy(&value, data + offset, sizeof value);
-    return value;
-}
-
-TColor ToTColor(U_COLORREF color) {
-    return static_cast<TColor>(color.Red) | static_cast<TColor>(color.Green) << 8 |
-           static_cast<TColor>(color.Blue) << 16;
-}
-
-// The object table of the device context being played, and what is
-// selected into it: copies, so that deleting an object after selecting it
-// (as every recording does at its end) changes nothing selected.
-using Object = std::variant<std::monostate, TPen, TBrush, TFont>;
-
-struct DeviceState {
-    std::vector<Object> objects;
-    TPen pen;
-    TBrush brush;
-    std::optional<TFont> font;  // none while a stock font is in
-    TColor textColor = clBlack;
-    TColor backColor = clWhite;
-    bool opaque = true;
-    TPoint position{0, 0};
+// The font to draw with at a size in pixels of the target, and the sign
+// set its characters stand for.
+struct TextFont {
+    QFont font;
+    EmfSymbolSet symbols = EmfSymbolSet::None;
+    double scale = 1;  // beyond the largest size drawn, the rest as a transform
 };
 
-// The pixels a thin styled pen sets and skips, as the canvas draws them.
-QList<qreal> DashLengths(TPenStyle style) {
-    switch (style) {
-        case psDash: return {18, 6};
-        case psDot: return {3, 3};
-        case psDashDot: return {9, 6, 3, 6};
-        case psDashDotDot: return {9, 3, 3, 3, 3, 3};
-        default: return {};
+TextFont MakeFont(const EmfFont& recorded, double emPixels, double cellPixels, double widthRatio) {
+    const EmfFace face = StandInFace(recorded.face, recorded.pitchAndFamily);
+    TextFont made;
+    made.symbols = face.symbols;
+    if (made.symbols == EmfSymbolSet::None && recorded.charSet == kSymbolCharSet &&
+        recorded.face.trimmed().compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0)
+        made.symbols = EmfSymbolSet::Symbol;
+    QFont font(face.family);
+    font.setKerning(false);
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(recorded.weight, 1, 1000)));
+    font.setItalic(recorded.italic);
+    double pixels = emPixels;
+    if (pixels <= 0) {
+        // A cell height: the em that makes ascent plus descent fill it.
+        font.setPixelSize(100);
+        const QFontMetricsF metrics(font);
+        const double cell = metrics.ascent() + metrics.descent();
+        pixels = cell > 0 ? cellPixels * 100 / cell : cellPixels;
     }
-}
-
-// Pens scale with the picture: a one-pixel line on the reference device is
-// a hundredth of an inch wide on paper, not one dot of the printer.
-QPen ToScaledPen(const TPen& pen) {
-    if (pen.Style == psClear) return QPen(Qt::NoPen);
-    const int32_t width = std::max<int32_t>(1, pen.Width);
-    QPen qpen(ToQColor(pen.Color), width);
-    qpen.setCapStyle(width == 1 ? Qt::FlatCap : Qt::RoundCap);
-    qpen.setJoinStyle(Qt::RoundJoin);
-    // A styled pattern exists only for thin pens, as on Windows.
-    if (width == 1 && pen.Style != psSolid) qpen.setDashPattern(DashLengths(pen.Style));
-    return qpen;
-}
-
-QBrush ToBrush(const TBrush& brush) {
-    return brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush.Color));
-}
-
-QRectF OrderedBox(const U_RECTL& box) {
-    const double left = std::min(box.left, box.right);
-    const double top = std::min(box.top, box.bottom);
-    return QRectF(left, top, std::max(box.left, box.right) - left, std::max(box.top, box.bottom) - top);
-}
-
-// The outline lies inside the box, a pen of width w covering its outermost
-// w pixels; without a pen the fill stops one pixel short right and below.
-ShapeStep BoxStep(const U_RECTL& rclBox, const DeviceState& state, ShapeStep::Form form) {
-    const QRectF box = OrderedBox(rclBox);
-    ShapeStep step{form, box, {}, {}, ToBrush(state.brush), ToScaledPen(state.pen)};
-    if (step.pen.style() == Qt::NoPen) {
-        if (form == ShapeStep::Box) step.fillArea = box.adjusted(0, 0, -1, -1);
-        return step;
+    if (pixels > kMaxFontPixels) {
+        made.scale = pixels / kMaxFontPixels;
+        pixels = kMaxFontPixels;
     }
-    const qreal half = step.pen.widthF() / 2;
-    step.strokeArea = box.adjusted(half, half, -half, -half);
-    return step;
+    const int rounded = std::max(1, static_cast<int>(std::lround(pixels)));
+    made.scale *= pixels / rounded;
+    font.setPixelSize(rounded);
+    if (widthRatio > 0 && std::abs(widthRatio - 1) > 0.01)
+        font.setStretch(std::clamp(static_cast<int>(std::lround(widthRatio * 100)), 1, 4000));
+    made.font = font;
+    return made;
 }
 
-// A line leaves out its end point. A thin one covers, along its length,
-// the pixels from the start up to the end; a wide one is centred on the
-// pixel centres of its ends.
-ShapeStep LineStep(TPoint from, TPoint to, const DeviceState& state) {
-    ShapeStep step{ShapeStep::Line, {}, {}, {}, QBrush(Qt::NoBrush), ToScaledPen(state.pen)};
-    const QPointF start(from.x + 0.5, from.y + 0.5);
-    const QPointF end(to.x + 0.5, to.y + 0.5);
-    const QPointF delta = end - start;
-    const qreal length = std::hypot(delta.x(), delta.y());
-    if (step.pen.style() == Qt::NoPen || length == 0) return step;
-    if (step.pen.widthF() <= 1) {
-        const QPointF halfBack = delta * (0.5 / length);
-        step.points = {start - halfBack, end - halfBack};
+}  // namespace
+
+// Text records keep their string and advances at offsets from the record's
+// start; the text block (U_EMRTEXT) lies at textAt.
+void EmfPlayback::State::Text(const EmfRecordView& r, size_t textAt, bool wide, QPointF) {
+    const auto text = r.Get<U_EMRTEXT>(textAt);
+    if (!text) return;
+    const bool hasRect = !(text->fOptions & U_ETO_NO_RECT);
+    const size_t rectAt = textAt + sizeof(U_EMRTEXT);
+    const size_t dxFieldAt = rectAt + (hasRect ? sizeof(U_RECTL) : 0);
+    std::optional<QRectF> box;
+    if (hasRect) {
+        const auto rect = r.Get<U_RECTL>(rectAt);
+        if (!rect) return;
+        if (rect->right > rect->left && rect->bottom > rect->top)
+            box = QRectF(QPointF(rect->left, rect->top), QPointF(rect->right, rect->bottom));
+    }
+    const uint64_t chars = text->nChars;
+    const uint64_t unit = wide ? 2 : 1;
+    if (!r.Holds(text->offString, chars * unit)) return;
+    QString string;
+    if (wide) {
+        string.resize(static_cast<qsizetype>(chars));
+        for (uint64_t i = 0; i < chars; ++i)
+            string[static_cast<qsizetype>(i)] = QChar(r.At<uint16_t>(text->offString + i * 2));
     } else {
-        step.points = {start, end};
+        string = Narrow(r.Data() + text->offString, chars);
     }
-    return step;
+    std::vector<double> advances;
+    const auto offDx = r.Get<uint32_t>(dxFieldAt);
+    const uint64_t perChar = (text->fOptions & U_ETO_PDY) ? 2 : 1;
+    if (offDx && *offDx != 0 && r.Holds(*offDx, chars * 4 * perChar)) {
+        advances.resize(chars);
+        for (uint64_t i = 0; i < chars; ++i) advances[i] = r.At<int32_t>(*offDx + i * 4 * perChar);
+    }
+    if (text->fOptions & U_ETO_GLYPH_INDEX) {
+        // Glyph numbers of a font this system does not have: only the
+        // opaque box can be drawn as it was.
+        string.clear();
+    }
+    DrawText(QPointF(text->ptlReference.x, text->ptlReference.y), string, advances, text->fOptions, box);
 }
 
-ShapeStep PolygonStep(const uint8_t* record, uint32_t size, const DeviceState& state, bool& sound) {
-    const auto count = Read<uint32_t>(record, offsetof(U_EMRPOLYGON, cptl));
-    const size_t points = offsetof(U_EMRPOLYGON, aptl);
-    ShapeStep step{ShapeStep::Polygon, {}, {}, {}, ToBrush(state.brush), ToScaledPen(state.pen)};
-    if (count > (size - points) / sizeof(U_POINTL)) {
-        sound = false;
-        return step;
+void EmfPlayback::State::SmallText(const EmfRecordView& r) {
+    const auto record = r.Get<U_EMRSMALLTEXTOUT>(0);
+    if (!record) return;
+    const bool hasRect = !(record->fuOptions & U_ETO_NO_RECT);
+    std::optional<QRectF> box;
+    size_t textAt = sizeof(U_EMRSMALLTEXTOUT);
+    if (hasRect) {
+        const auto rect = r.Get<U_RECTL>(textAt);
+        if (!rect) return;
+        box = QRectF(QPointF(rect->left, rect->top), QPointF(rect->right, rect->bottom));
+        textAt += sizeof(U_RECTL);
     }
-    step.points.reserve(static_cast<qsizetype>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto point = Read<U_POINTL>(record, points + i * sizeof(U_POINTL));
-        step.points.append(QPointF(point.x, point.y));
-    }
-    return step;
-}
-
-TFont FontOf(const U_LOGFONT& logFont) {
-    QString face;
-    for (uint16_t unit : logFont.lfFaceName) {
-        if (unit == 0) break;
-        face.append(QChar(unit));
-    }
-    TFont font;
-    font.Name = FromQString(face);
-    font.Height = logFont.lfHeight;
-    font.Style = static_cast<uint8_t>((logFont.lfWeight >= U_FW_SEMIBOLD ? fsBold : 0) |
-                                      (logFont.lfItalic ? fsItalic : 0) | (logFont.lfUnderline ? fsUnderline : 0) |
-                                      (logFont.lfStrikeOut ? fsStrikeOut : 0));
-    return font;
-}
-
-// Each character at the advance recorded for it, when the font itself has
-// a glyph for every one; otherwise the toolkit lays the text out and falls
-// back on other fonts where this one has no glyph.
-std::optional<QGlyphRun> PlacedGlyphs(const QFont& font, const QString& text, const std::vector<uint32_t>& advances) {
-    const QRawFont raw = QRawFont::fromFont(font);
-    if (!raw.isValid()) return std::nullopt;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end()) return std::nullopt;
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    double x = 0;
-    for (uint32_t advance : advances) {
-        positions.append(QPointF(x, 0));
-        x += advance;
-    }
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    return run;
-}
-
-// The text record as this program writes it: no clipping or opaque box of
-// its own, a string and one advance per character inside the record.
-std::optional<TextStep> TextStepOf(const uint8_t* record, uint32_t size, const DeviceState& state) {
-    if (!state.font || size < sizeof(U_EMREXTTEXTOUTW)) return std::nullopt;
-    const auto text = Read<U_EMRTEXT>(record, offsetof(U_EMREXTTEXTOUTW, emrtext));
-    if (text.fOptions != 0 && text.fOptions != U_ETO_NO_RECT) return std::nullopt;
-    const size_t dxField =
-        offsetof(U_EMREXTTEXTOUTW, emrtext) + sizeof(U_EMRTEXT) + (text.fOptions & U_ETO_NO_RECT ? 0 : sizeof(U_RECTL));
-    if (dxField + sizeof(uint32_t) > size) return std::nullopt;
-    const auto offDx = Read<uint32_t>(record, dxField);
-    const uint64_t chars = text.nChars;
-    if (text.offString + chars * 2 > size || offDx + chars * 4 > size) return std::nullopt;
-
-    TextStep step;
-    step.text.resize(static_cast<qsizetype>(chars));
-    std::vector<uint32_t> advances(chars);
-    double width = 0;
-    for (size_t i = 0; i < chars; ++i) {
-        step.text[static_cast<qsizetype>(i)] = QChar(Read<uint16_t>(record, text.offString + i * 2));
-        advances[i] = Read<uint32_t>(record, offDx + i * 4);
-        width += advances[i];
-    }
-    step.font = ToQFont(*state.font);
-    step.font.setStyleStrategy(QFont::PreferDefault);
-    const QFontMetricsF metrics(step.font);
-    step.ascent = metrics.ascent();
-    step.origin = QPointF(text.ptlReference.x, text.ptlReference.y);
-    step.width = width;
-    step.color = ToQColor(state.textColor);
-    if (state.opaque) {
-        step.background = QRectF(step.origin, QSizeF(width, metrics.ascent() + metrics.descent()));
-        step.backColor = ToQColor(state.backColor);
-    }
-    step.glyphs = PlacedGlyphs(step.font, step.text, advances);
-    if (step.glyphs) {
-        const qreal thickness = std::max<qreal>(1, metrics.lineWidth());
-        if (step.font.underline()) step.strokes.emplace_back(0, metrics.underlinePos(), width, thickness);
-        if (step.font.strikeOut()) step.strokes.emplace_back(0, -metrics.strikeOutPos(), width, thickness);
-    }
-    return step;
-}
-
-std::optional<TPen> StockPen(uint32_t object) {
-    TPen pen;
-    switch (object) {
-        case U_WHITE_PEN: pen.Color = clWhite; return pen;
-        case U_BLACK_PEN: return pen;
-        case U_NULL_PEN: pen.Style = psClear; return pen;
-        default: return std::nullopt;
-    }
-}
-
-std::optional<TBrush> StockBrush(uint32_t object) {
-    TBrush brush;
-    switch (object) {
-        case U_WHITE_BRUSH: return brush;
-        case U_LTGRAY_BRUSH: brush.Color = 0xC0C0C0; return brush;
-        case U_GRAY_BRUSH: brush.Color = 0x808080; return brush;
-        case U_DKGRAY_BRUSH: brush.Color = 0x404040; return brush;
-        case U_BLACK_BRUSH: brush.Color = clBlack; return brush;
-        case U_NULL_BRUSH: brush.Style = bsClear; return brush;
-        default: return std::nullopt;
-    }
-}
-
-bool IsStockFont(uint32_t object) {
-    return object >= U_OEM_FIXED_FONT && object <= U_DEFAULT_GUI_FONT && object != U_DEFAULT_PALETTE;
-}
-
-bool SelectStock(uint32_t object, DeviceState& state) {
-    if (auto pen = StockPen(object)) {
-        state.pen = *pen;
-    } else if (auto brush = StockBrush(object)) {
-        state.brush = *brush;
-    } else if (IsStockFont(object)) {
-        state.font.reset();
+    const bool narrow = record->fuOptions & U_ETO_SMALL_CHARS;
+    const uint64_t chars = record->cChars;
+    if (!r.Holds(textAt, chars * (narrow ? 1 : 2))) return;
+    QString string;
+    if (narrow) {
+        string = Narrow(r.Data() + textAt, chars);
     } else {
-        return false;
+        for (uint64_t i = 0; i < chars; ++i) string.append(QChar(r.At<uint16_t>(textAt + i * 2)));
     }
-    return true;
-}
-
-bool Select(uint32_t object, DeviceState& state) {
-    if (object & U_STOCK_OBJECT) return SelectStock(object, state);
-    if (object == 0 || object >= state.objects.size()) return false;
-    const Object& selected = state.objects[object];
-    if (const auto* pen = std::get_if<TPen>(&selected)) state.pen = *pen;
-    else if (const auto* brush = std::get_if<TBrush>(&selected)) state.brush = *brush;
-    else if (const auto* font = std::get_if<TFont>(&selected)) state.font = *font;
-    else return false;
-    return true;
-}
-
-bool Store(uint32_t index, Object object, DeviceState& state) {
-    if (index == 0 || index >= state.objects.size()) return false;
-    state.objects[index] = std::move(object);
-    return true;
-}
-
-std::optional<TPen> PenOf(const U_LOGPEN& logPen) {
-    if (logPen.lopnStyle > U_PS_NULL) return std::nullopt;  // inside-frame, geometric or custom
-    static constexpr TPenStyle kStyles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear};
-    TPen pen;
-    pen.Style = kStyles[logPen.lopnStyle];
-    pen.Width = std::clamp<int32_t>(logPen.lopnWidth.x, 0, 1 << 16);
-    pen.Color = ToTColor(logPen.lopnColor);
-    return pen;
-}
-
-std::optional<TBrush> BrushOf(const U_LOGBRUSH& logBrush) {
-    if (logBrush.lbStyle != U_BS_SOLID && logBrush.lbStyle != U_BS_NULL) return std::nullopt;
-    TBrush brush;
-    brush.Style = logBrush.lbStyle == U_BS_NULL ? bsClear : bsSolid;
-    brush.Color = ToTColor(logBrush.lbColor);
-    return brush;
-}
-
-// Turns one record into the state change or drawing it stands for; false
-// for a record outside the set this player knows.
-bool Play(const uint8_t* record, uint32_t type, uint32_t size, DeviceState& state,
-          std::vector<EmfPlayback::Step>& steps) {
-    auto minimum = [size](size_t bytes) { return size >= bytes; };
-    switch (type) {
-        case U_EMR_HEADER:
-        case U_EMR_EOF: return true;
-        case U_EMR_CREATEPEN: {
-            if (!minimum(sizeof(U_EMRCREATEPEN))) return false;
-            const auto made = Read<U_EMRCREATEPEN>(record, 0);
-            const std::optional<TPen> pen = PenOf(made.lopn);
-            return pen && Store(made.ihPen, *pen, state);
-        }
-        case U_EMR_CREATEBRUSHINDIRECT: {
-            if (!minimum(sizeof(U_EMRCREATEBRUSHINDIRECT))) return false;
-            const auto made = Read<U_EMRCREATEBRUSHINDIRECT>(record, 0);
-            const std::optional<TBrush> brush = BrushOf(made.lb);
-            return brush && Store(made.ihBrush, *brush, state);
-        }
-        case U_EMR_EXTCREATEFONTINDIRECTW: {
-            const size_t logFont = offsetof(U_EMREXTCREATEFONTINDIRECTW, elfw);
-            if (!minimum(logFont + sizeof(U_LOGFONT))) return false;
-            const auto font = Read<U_LOGFONT>(record, logFont);
-            if (font.lfWidth != 0 || font.lfEscapement != 0 || font.lfOrientation != 0) return false;
-            return Store(Read<uint32_t>(record, offsetof(U_EMREXTCREATEFONTINDIRECTW, ihFont)), FontOf(font), state);
-        }
-        case U_EMR_SELECTOBJECT:
-            return minimum(sizeof(U_EMRSELECTOBJECT)) &&
-                   Select(Read<uint32_t>(record, offsetof(U_EMRSELECTOBJECT, ihObject)), state);
-        case U_EMR_DELETEOBJECT:
-            return minimum(sizeof(U_EMRDELETEOBJECT)) &&
-                   Store(Read<uint32_t>(record, offsetof(U_EMRDELETEOBJECT, ihObject)), std::monostate{}, state);
-        case U_EMR_SETTEXTCOLOR:
-            if (!minimum(sizeof(U_EMRSETTEXTCOLOR))) return false;
-            state.textColor = ToTColor(Read<U_COLORREF>(record, offsetof(U_EMRSETTEXTCOLOR, crColor)));
-            return true;
-        case U_EMR_SETBKCOLOR:
-            if (!minimum(sizeof(U_EMRSETBKCOLOR))) return false;
-            state.backColor = ToTColor(Read<U_COLORREF>(record, offsetof(U_EMRSETBKCOLOR, crColor)));
-            return true;
-        case U_EMR_SETBKMODE: {
-            if (!minimum(sizeof(U_EMRSETBKMODE))) return false;
-            const auto mode = Read<uint32_t>(record, offsetof(U_EMRSETBKMODE, iMode));
-            if (mode != U_OPAQUE && mode != U_TRANSPARENT) return false;
-            state.opaque = mode == U_OPAQUE;
-            return true;
-        }
-        case U_EMR_RECTANGLE:
-        case U_EMR_ELLIPSE:
-            if (!minimum(sizeof(U_EMRRECTANGLE))) return false;
-            steps.push_back({BoxStep(Read<U_RECTL>(record, offsetof(U_EMRRECTANGLE, rclBox)), state,
-                                     type == U_EMR_RECTANGLE ? ShapeStep::Box : ShapeStep::Round)});
-            return true;
-        case U_EMR_POLYGON: {
-            if (!minimum(offsetof(U_EMRPOLYGON, aptl))) return false;
-            bool sound = true;
-            steps.push_back({PolygonStep(record, size, state, sound)});
-            return sound;
-        }
-        case U_EMR_MOVETOEX:
-        case U_EMR_LINETO: {
-            if (!minimum(sizeof(U_EMRMOVETOEX))) return false;
-            const auto point = Read<U_POINTL>(record, offsetof(U_EMRMOVETOEX, ptl));
-            const TPoint to{point.x, point.y};
-            if (type == U_EMR_LINETO) steps.push_back({LineStep(state.position, to, state)});
-            state.position = to;
-            return true;
-        }
-        case U_EMR_EXTTEXTOUTW: {
-            std::optional<TextStep> text = TextStepOf(record, size, state);
-            if (!text) return false;
-            steps.push_back({std::move(*text)});
-            return true;
-        }
-        default: return false;
-    }
-}
-
-// A solid outline as four strips inside the box, square at the corners
-// whatever the smoothing; a pen wider than half the box fills it.
-void FillFrame(QPainter& painter, const QRectF& box, const QPen& pen) {
-    const qreal w = std::min({pen.widthF(), box.width() / 2, box.height() / 2});
-    const QColor color = pen.color();
-    painter.fillRect(QRectF(box.left(), box.top(), box.width(), w), color);
-    painter.fillRect(QRectF(box.left(), box.bottom() - w, box.width(), w), color);
-    painter.fillRect(QRectF(box.left(), box.top() + w, w, box.height() - 2 * w), color);
-    painter.fillRect(QRectF(box.right() - w, box.top() + w, w, box.height() - 2 * w), color);
-}
-
-void DrawShape(QPainter& painter, const ShapeStep& step) {
-    switch (step.form) {
-        case ShapeStep::Box:
-            if (step.brush.style() != Qt::NoBrush && !step.fillArea.isEmpty()) painter.fillRect(step.fillArea, step.brush);
-            if (step.pen.style() == Qt::NoPen) return;
-            if (step.pen.style() == Qt::SolidLine) {
-                FillFrame(painter, step.fillArea, step.pen);
-                return;
-            }
-            painter.setPen(step.pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(step.strokeArea);
-            return;
-        case ShapeStep::Round: {
-            if (step.brush.style() != Qt::NoBrush) {
-                QPainterPath path;
-                path.addEllipse(step.fillArea);
-                painter.fillPath(path, step.brush);
-            }
-            if (step.pen.style() == Qt::NoPen || step.strokeArea.width() < 0 || step.strokeArea.height() < 0) return;
-            painter.setPen(step.pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(step.strokeArea);
-            return;
-        }
-        case ShapeStep::Polygon:
-            if (step.points.size() < 2) return;
-            if (step.brush.style() != Qt::NoBrush) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(step.brush);
-                painter.drawPolygon(step.points, Qt::OddEvenFill);
-            }
-            if (step.pen.style() == Qt::NoPen) return;
-            painter.setPen(step.pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolygon(step.points.translated(0.5, 0.5));
-            return;
-        case ShapeStep::Line:
-            if (step.points.size() != 2) return;
-            painter.setPen(step.pen);
-            painter.drawLine(step.points[0], step.points[1]);
-            return;
-    }
+    if (record->fuOptions & U_ETO_GLYPH_INDEX) string.clear();
+    DrawText(QPointF(record->Dest.x, record->Dest.y), string, {}, record->fuOptions, box);
 }
 
 // Letters squashed below a pixel on either axis of the device show
 // nothing. The toolkit's glyph cache cannot render them under such a
 // transform and then copies from a bitmap it never made.
-bool LettersShow(const QPainter& painter, const TextStep& step) {
-    const QTransform toDevice = painter.combinedTransform();
-    const qreal across = std::hypot(toDevice.m11(), toDevice.m12()) * step.ascent;
-    const qreal down = std::hypot(toDevice.m21(), toDevice.m22()) * step.ascent;
-    return across >= 1 && down >= 1;
+static bool LettersShow(const QTransform& toDevice, double ascent) {
+    const double across = std::hypot(toDevice.m11(), toDevice.m12()) * ascent;
+    const double down = std::hypot(toDevice.m21(), toDevice.m22()) * ascent;
+    return across >= 1 && down >= 1 && Finite(across) && Finite(down);
 }
 
-void DrawText(QPainter& painter, const TextStep& step) {
-    if (step.background) painter.fillRect(*step.background, step.backColor);
-    if (!LettersShow(painter, step)) return;
-    painter.setPen(step.color);
-    const QPointF baseline = step.origin + QPointF(0, step.ascent);
-    if (step.glyphs) {
-        painter.drawGlyphRun(baseline, *step.glyphs);
-        for (const QRectF& stroke : step.strokes) painter.fillRect(stroke.translated(baseline), step.color);
+// The text in a frame of its own: x along the baseline, y down, in pixels
+// of the target at the font's size; the reference point at the origin.
+void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, const std::vector<double>& advances,
+                                  uint32_t options, const std::optional<QRectF>& box) {
+    if (inPath_ || !Prepare()) return;
+    const QTransform t = ToDevice();
+    // The opaque box lies in logical units like any rectangle.
+    if ((options & U_ETO_OPAQUE) && box) {
+        QPainterPath area;
+        area.addRect(*box);
+        QPainterPath device = Device(area);
+        if (Meets(device.boundingRect(), cullArea_)) {
+            painter_.setTransform(toTarget_);
+            painter_.fillPath(CutToArea(device, cutArea_, true), dc_.backColor);
+        }
+    }
+    if (recorded.isEmpty()) return;
+    const bool updatePosition = dc_.textAlign & U_TA_UPDATECP;
+    if (updatePosition) reference = dc_.position;
+    const QPointF origin = t.map(reference);
+    const QPointF ux = t.map(QPointF(1, 0)) - t.map(QPointF(0, 0));
+    const QPointF uy = t.map(QPointF(0, 1)) - t.map(QPointF(0, 0));
+    const double sx = std::hypot(ux.x(), ux.y()), sy = std::hypot(uy.x(), uy.y());
+    if (sx == 0 || sy == 0) return;
+    // The baseline runs along the logical x axis turned by the escapement
+    // (tenths of a degree, counter-clockwise as in a space whose y axis
+    // points down, then mapped: an upward y axis turns it the other way, as
+    // on the system that recorded it); letters stand upright on it.
+    const double a = dc_.font.escapement / 10.0 * M_PI / 180;
+    const QPointF along = t.map(QPointF(std::cos(a), -std::sin(a))) - t.map(QPointF(0, 0));
+    const double alongLength = std::hypot(along.x(), along.y());
+    if (alongLength == 0 || !Finite(alongLength)) return;
+    const QPointF e1 = along / alongLength;
+    const QPointF e2(-e1.y(), e1.x());
+    const double px = targetScale_;  // target pixels per device pixel
+    const double em = dc_.font.height < 0 ? -static_cast<double>(dc_.font.height) * sy * px : 0;
+    const double cell = dc_.font.height > 0 ? dc_.font.height * sy * px : (dc_.font.height == 0 ? 12 * sy * px : 0);
+    TextFont text = MakeFont(dc_.font, em, cell, 1);
+    // A recorded average width, or a mapping wider than tall, widens the letters.
+    double widthRatio = sx / sy;
+    if (dc_.font.width != 0) {
+        const QFontMetricsF natural(text.font);
+        const double average = natural.averageCharWidth() * text.scale;
+        if (average > 0) widthRatio = std::abs(dc_.font.width) * sx * px / average;
+    }
+    if (std::abs(widthRatio - 1) > 0.01) {
+        text.font.setStretch(std::clamp(static_cast<int>(std::lround(widthRatio * 100)), 1, 4000));
+    }
+    const QFontMetricsF metrics(text.font);
+    const double scale = text.scale;
+    // Characters, each one code point after the symbol faces' signs.
+    std::vector<QString> pieces;
+    pieces.reserve(static_cast<size_t>(recorded.size()));
+    for (QChar c : recorded) {
+        const char32_t sign = SymbolSign(text.symbols, c.unicode());
+        pieces.push_back(QString::fromUcs4(&sign, 1));
+    }
+    std::vector<double> positions(pieces.size() + 1, 0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const double advance =
+            i < advances.size() ? advances[i] * sx * px : metrics.horizontalAdvance(pieces[i]) * scale;
+        positions[i + 1] = positions[i] + advance;
+    }
+    const double width = positions.back();
+    double x0 = 0;
+    switch (dc_.textAlign & U_TA_CENTER) {
+        case U_TA_RIGHT:
+            x0 = -width;
+            break;
+        case U_TA_CENTER:
+            x0 = -width / 2;
+            break;
+        default:
+            break;
+    }
+    const double ascent = metrics.ascent() * scale, descent = metrics.descent() * scale;
+    double baseline = ascent;
+    switch (dc_.textAlign & U_TA_BASELINE) {
+        case U_TA_BASELINE:
+            baseline = 0;
+            break;
+        case U_TA_BOTTOM:
+            baseline = -descent;
+            break;
+        default:
+            break;
+    }
+    if (updatePosition) {
+        const double logicalWidth = width / (sx * px);
+        if ((dc_.textAlign & U_TA_CENTER) == U_TA_LEFT)
+            dc_.position.rx() += logicalWidth;
+        else if ((dc_.textAlign & U_TA_CENTER) == U_TA_RIGHT)
+            dc_.position.rx() -= logicalWidth;
+    }
+    const double k = 1 / px;
+    const QTransform frame =
+        QTransform(e1.x() * k, e1.y() * k, e2.x() * k, e2.y() * k, origin.x(), origin.y()) * toTarget_;
+    const QRectF cellBox(x0, baseline - ascent, width, ascent + descent);
+    const QRectF onTarget = frame.mapRect(cellBox);
+    if (!Finite(onTarget.width()) || !Meets(onTarget, toTarget_.mapRect(cullArea_))) return;
+    painter_.setTransform(frame);
+    if ((options & U_ETO_CLIPPED) && box) {
+        QPainterPath clip;
+        clip.addRect(*box);
+        painter_.save();
+        painter_.setTransform(toTarget_);
+        painter_.setClipPath(Device(clip), Qt::IntersectClip);
+        painter_.setTransform(frame);
+    }
+    if (dc_.opaque && !(options & U_ETO_OPAQUE)) painter_.fillRect(cellBox, dc_.backColor);
+    if (LettersShow(frame, metrics.ascent())) {
+        painter_.setPen(dc_.textColor);
+        painter_.setFont(text.font);
+        if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);
+        const double inv = 1 / scale;
+        const QRawFont raw = QRawFont::fromFont(text.font);
+        QList<quint32> glyphs;
+        QList<QPointF> glyphPositions;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QPointF at((x0 + positions[i]) * inv, baseline * inv);
+            const QList<quint32> index = raw.isValid() ? raw.glyphIndexesForString(pieces[i]) : QList<quint32>();
+            if (index.size() == 1 && index[0] != 0) {
+                glyphs.append(index[0]);
+                glyphPositions.append(at);
+            } else if (!pieces[i].trimmed().isEmpty()) {
+                // A sign the font lacks: the toolkit finds a font that has it.
+                painter_.drawText(at, pieces[i]);
+            }
+        }
+        if (!glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(glyphPositions);
+            painter_.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter_.setTransform(frame);
+        const double thickness = std::max(1.0, metrics.lineWidth() * scale);
+        if (dc_.font.underline)
+            painter_.fillRect(QRectF(x0, baseline + metrics.underlinePos() * scale, width, thickness), dc_.textColor);
+        if (dc_.font.strikeOut)
+            painter_.fillRect(QRectF(x0, baseline - metrics.strikeOutPos() * scale, width, thickness), dc_.textColor);
+    }
+    if ((options & U_ETO_CLIPPED) && box) painter_.restore();
+}
+
+// ---- Bitmaps -------------------------------------------------------------
+
+const QImage* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place,
+                                         bool keepAlpha) {
+    if (place.headerBytes == 0) return nullptr;
+    const size_t key = offset * 2 + (place.offHeader == 0 ? 0 : 1) * 0 + (keepAlpha ? 1 : 0);
+    auto found = bitmaps_.find(key);
+    if (found == bitmaps_.end()) {
+        std::optional<QImage> image = DecodeDib(r, place, keepAlpha);
+        found = bitmaps_.emplace(key, image ? std::move(*image) : QImage()).first;
+    }
+    return found->second.isNull() ? nullptr : &found->second;
+}
+
+void EmfPlayback::State::FillArea(const QPainterPath& device, QColor color) {
+    if (!Meets(device.controlPointRect(), cullArea_) || !Prepare()) return;
+    painter_.setTransform(toTarget_);
+    painter_.fillPath(CutToArea(device, cutArea_, true), color);
+}
+
+// The part of the image in source, stretched over the logical rectangle
+// (mirrored where its device size is negative), through the raster
+// operation with the current brush as its pattern.
+void EmfPlayback::State::DrawImage(QRectF logical, const QImage& image, QRectF source, uint32_t rop, double opacity) {
+    if (inPath_ || !Prepare()) return;
+    source = source.intersected(QRectF(image.rect()));
+    if (source.isEmpty()) return;
+    const QTransform t = ToDevice();
+    const QPointF p0 = t.map(logical.topLeft()), p1 = t.map(logical.bottomRight());
+    const bool aligned = AxisAligned(t);
+    const QRectF device = aligned ? Ordered(p0.x(), p0.y(), p1.x(), p1.y()) : t.mapRect(logical.normalized());
+    if (!Meets(device, cullArea_) || device.isEmpty()) return;
+    QImage piece = image.copy(source.toAlignedRect());
+    const bool mirrorX = aligned ? p1.x() < p0.x() : logical.width() < 0;
+    const bool mirrorY = aligned ? p1.y() < p0.y() : logical.height() < 0;
+    if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
+    if (rop != 0xCC0020) piece = RasterOpImage(piece, dc_.brush.color, rop);
+    QRectF from(QPointF(0, 0), QSizeF(piece.size()));
+    QRectF to = aligned ? device : logical.normalized();
+    if (aligned && !(device.left() >= cutArea_.left() && device.right() <= cutArea_.right() &&
+                     device.top() >= cutArea_.top() && device.bottom() <= cutArea_.bottom())) {
+        // Only the part that can show, in the source's own pixels.
+        const QRectF visible = device.intersected(cutArea_);
+        const double fx = from.width() / device.width(), fy = from.height() / device.height();
+        from = QRectF((visible.left() - device.left()) * fx, (visible.top() - device.top()) * fy, visible.width() * fx,
+                      visible.height() * fy);
+        to = visible;
+    }
+    painter_.setTransform(aligned ? toTarget_ : t * toTarget_);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == U_STRETCH_HALFTONE);
+    painter_.setOpacity(opacity);
+    painter_.drawImage(to, piece, from);
+    painter_.setOpacity(1);
+}
+
+void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
+    const uint32_t type = r.Type();
+    QRectF dest, source;
+    uint32_t rop = 0xCC0020;
+    double opacity = 1;
+    EmfDibPlace place;
+    bool keepAlpha = false;
+    std::optional<uint32_t> transparent;
+    bool sourceFromBottom = false;
+    switch (type) {
+        case U_EMR_BITBLT: {
+            const auto b = r.Get<U_EMRBITBLT>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cDest.x, b->cDest.y);
+            rop = b->dwRop;
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            break;
+        }
+        case U_EMR_STRETCHBLT: {
+            const auto b = r.Get<U_EMRSTRETCHBLT>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
+            rop = b->dwRop;
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            break;
+        }
+        case U_EMR_STRETCHDIBITS: {
+            const auto b = r.Get<U_EMRSTRETCHDIBITS>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
+            rop = b->dwRop;
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            sourceFromBottom = true;
+            break;
+        }
+        case U_EMR_SETDIBITSTODEVICE: {
+            const auto b = r.Get<U_EMRSETDIBITSTODEVICE>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cSrc.x, b->cSrc.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            sourceFromBottom = true;
+            break;
+        }
+        case U_EMR_ALPHABLEND: {
+            const auto b = r.Get<U_EMRALPHABLEND>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
+            opacity = b->Blend.Global / 255.0;
+            keepAlpha = b->Blend.Op == U_AC_SRC_ALPHA;
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            break;
+        }
+        case U_EMR_TRANSPARENTBLT: {
+            const auto b = r.Get<U_EMRTRANSPARENTBLT>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
+            transparent = b->TColor;
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            break;
+        }
+        case U_EMR_MASKBLT: {
+            const auto b = r.Get<U_EMRMASKBLT>(0);
+            if (!b) return;
+            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+            source = QRectF(b->Src.x, b->Src.y, b->cDest.x, b->cDest.y);
+            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+            const QImage* image = Bitmap(r, offset, place, false);
+            const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
+            std::optional<QImage> mask = maskPlace.headerBytes ? DecodeDib(r, maskPlace) : std::nullopt;
+            if (!image) return;
+            // Where the mask is set the foreground operation applies, elsewhere the background one.
+            const uint32_t fore = b->dwRop & 0xFFFFFF, back = (b->dwRop >> 8) & 0xFF0000;
+            const QImage front = RasterOpImage(*image, dc_.brush.color, fore);
+            QImage combined = RasterOpImage(*image, dc_.brush.color, back);
+            for (int y = 0; y < combined.height(); ++y)
+                for (int x = 0; x < combined.width(); ++x) {
+                    const int mx = x - b->Src.x + b->Mask.x, my = y - b->Src.y + b->Mask.y;
+                    const bool set = !mask || !mask->valid(mx, my) || qGray(mask->pixel(mx, my)) > 127;
+                    if (set) combined.setPixel(x, y, front.pixel(x, y));
+                }
+            DrawImage(dest, combined, source, 0xCC0020, 1);
+            return;
+        }
+        default:
+            return;
+    }
+    if (!RasterOpUsesSource(rop) || place.headerBytes == 0) {
+        QPainterPath area;
+        area.addRect(dest.normalized());
+        const QPainterPath device = Device(area);
+        const uint8_t code = static_cast<uint8_t>(rop >> 16);
+        if (raster_ && (code == 0x55 || code == 0x5A)) {
+            // Inverting the destination, alone or with the pattern.
+            if (!Prepare()) return;
+            painter_.setTransform(toTarget_);
+            painter_.setRenderHint(QPainter::Antialiasing, false);
+            painter_.setCompositionMode(code == 0x55 ? QPainter::RasterOp_NotDestination
+                                                     : QPainter::RasterOp_SourceXorDestination);
+            painter_.fillPath(CutToArea(device, cutArea_, true), dc_.brush.color);
+            painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            return;
+        }
+        if (const std::optional<QColor> color = PatternOpColor(dc_.brush.color, rop)) FillArea(device, *color);
         return;
     }
-    painter.setFont(step.font);
-    painter.drawText(baseline, step.text);
-}
-
-bool RectWithin(const QRectF& box, const DrawingReach& reach) {
-    return box.isNull() || (reach.Holds(box.left(), box.top()) && reach.Holds(box.right(), box.bottom()));
-}
-
-// Whether everything the step draws lies within the reach (see EmfScan.h).
-bool StepWithin(const EmfPlayback::Step& step, const DrawingReach& reach) {
-    if (const auto* text = std::get_if<TextStep>(&step.drawing)) {
-        const QPointF end = text->origin + QPointF(text->width, text->ascent);
-        return reach.Holds(text->origin.x(), text->origin.y()) && reach.Holds(end.x(), end.y());
+    const QImage* image = Bitmap(r, offset, place, keepAlpha);
+    if (!image) return;
+    if (sourceFromBottom) {
+        const auto header = r.Get<U_BITMAPINFOHEADER>(place.offHeader);
+        if (header && header->biHeight > 0) source.moveTop(image->height() - source.top() - source.height());
     }
-    const auto& shape = std::get<ShapeStep>(step.drawing);
-    return RectWithin(shape.fillArea, reach) && RectWithin(shape.strokeArea, reach) &&
-           std::all_of(shape.points.begin(), shape.points.end(),
-                       [&reach](const QPointF& point) { return reach.Holds(point.x(), point.y()); });
-}
-
-}  // namespace
-
-std::unique_ptr<EmfPlayback> EmfPlayback::FromRecords(const std::vector<uint8_t>& bytes, const EmfLayout& layout) {
-    if (layout.length > bytes.size() || layout.length < sizeof(U_EMRHEADER)) return nullptr;
-    DeviceState state;
-    state.objects.resize(Read<uint16_t>(bytes.data(), offsetof(U_EMRHEADER, nHandles)));
-    std::vector<Step> steps;
-    // The scan has seen each record lie within the first layout.length bytes.
-    for (size_t offset = 0; offset < layout.length;) {
-        const auto emr = Read<U_EMR>(bytes.data(), offset);
-        if (!Play(bytes.data() + offset, emr.iType, emr.nSize, state, steps)) return nullptr;
-        offset += emr.nSize;
+    if (keepAlpha) {
+        QImage premultiplied = image->convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < premultiplied.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(premultiplied.scanLine(y));
+            for (int x = 0; x < premultiplied.width(); ++x) {
+                const int a = qAlpha(line[x]);
+                line[x] =
+                    qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+            }
+        }
+        premultiplied.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        DrawImage(dest, premultiplied, source, 0xCC0020, opacity);
+        return;
     }
-    // Geometry far outside the frame is left to the converter's route,
-    // which refuses it.
-    const DrawingReach reach = ReachOf(layout);
-    for (const Step& step : steps)
-        if (!StepWithin(step, reach)) return nullptr;
-    return std::make_unique<EmfPlayback>(std::move(steps), layout);
+    if (transparent) {
+        QImage keyed = image->convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = qRgb(*transparent & 0xFF, (*transparent >> 8) & 0xFF, (*transparent >> 16) & 0xFF);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x)
+                if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+        }
+        DrawImage(dest, keyed, source, 0xCC0020, 1);
+        return;
+    }
+    DrawImage(dest, *image, source, rop, opacity);
 }
 
-EmfPlayback::EmfPlayback(std::vector<Step> steps, const EmfLayout& layout)
-    : steps_(std::move(steps)),
-      frameLeft_(std::round(layout.frameLeft)),
-      frameTop_(std::round(layout.frameTop)),
-      frameWidth_(std::max(1.0, std::round(layout.frameWidth))),
-      frameHeight_(std::max(1.0, std::round(layout.frameHeight))) {}
+void EmfPlayback::State::Gradient(const EmfRecordView& r) {
+    const auto g = r.Get<U_EMRGRADIENTFILL>(0);
+    if (!g) return;
+    const size_t verticesAt = sizeof(U_EMRGRADIENTFILL);
+    const uint64_t vertexCount = g->nTriVert;
+    if (!r.Holds(verticesAt, vertexCount * sizeof(U_TRIVERTEX))) return;
+    auto vertex = [&](uint32_t i) { return r.At<U_TRIVERTEX>(verticesAt + uint64_t{i} * sizeof(U_TRIVERTEX)); };
+    auto color = [](const U_TRIVERTEX& v) { return QColor(v.Red >> 8, v.Green >> 8, v.Blue >> 8); };
+    const uint64_t objectsAt = verticesAt + vertexCount * sizeof(U_TRIVERTEX);
+    const bool triangles = g->ulMode == U_GRADIENT_FILL_TRIANGLE;
+    const uint64_t each = triangles ? 12 : 8;
+    if (!r.Holds(objectsAt, uint64_t{g->nGradObj} * each) || inPath_ || !Prepare()) return;
+    const QTransform t = ToDevice();
+    painter_.setTransform(toTarget_);
+    for (uint32_t i = 0; i < g->nGradObj; ++i) {
+        const uint64_t at = objectsAt + i * each;
+        const uint32_t a = r.At<uint32_t>(at), b = r.At<uint32_t>(at + 4), c = triangles ? r.At<uint32_t>(at + 8) : 0;
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+        const U_TRIVERTEX va = vertex(a), vb = vertex(b);
+        QPainterPath shape;
+        if (triangles) {
+            const U_TRIVERTEX vc = vertex(c);
+            QPolygonF polygon({t.map(QPointF(va.x, va.y)), t.map(QPointF(vb.x, vb.y)), t.map(QPointF(vc.x, vc.y))});
+            shape.addPolygon(polygon);
+            shape.closeSubpath();
+            // Three colours blend across a triangle; their mean stands in.
+            const QColor ca = color(va), cb = color(vb), cc = color(vc);
+            const QColor mean((ca.red() + cb.red() + cc.red()) / 3, (ca.green() + cb.green() + cc.green()) / 3,
+                              (ca.blue() + cb.blue() + cc.blue()) / 3);
+            if (Meets(shape.controlPointRect(), cullArea_)) painter_.fillPath(CutToArea(shape, cutArea_, true), mean);
+            continue;
+        }
+        const QPointF p0 = t.map(QPointF(va.x, va.y)), p1 = t.map(QPointF(vb.x, vb.y));
+        const QRectF box = Ordered(p0.x(), p0.y(), p1.x(), p1.y());
+        if (!Meets(box, cullArea_)) continue;
+        const bool across = g->ulMode == U_GRADIENT_FILL_RECT_H;
+        QLinearGradient gradient(p0, across ? QPointF(p1.x(), p0.y()) : QPointF(p0.x(), p1.y()));
+        gradient.setColorAt(0, color(va));
+        gradient.setColorAt(1, color(vb));
+        painter_.fillRect(box.intersected(cutArea_), gradient);
+    }
+}
+
+// ---- Records -------------------------------------------------------------
+
+void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
+    auto u32 = [&r](size_t at) { return r.Get<uint32_t>(at); };
+    auto pointAt = [&r](size_t at) -> std::optional<QPointF> {
+        const auto p = r.Get<U_POINTL>(at);
+        return p ? std::optional<QPointF>(QPointF(p->x, p->y)) : std::nullopt;
+    };
+    switch (r.Type()) {
+        // State
+        case U_EMR_SAVEDC:
+            if (saved_.size() < kMaxSavedStates) saved_.push_back(dc_);
+            return;
+        case U_EMR_RESTOREDC: {
+            const auto relative = r.Get<int32_t>(offsetof(U_EMRRESTOREDC, iRelative));
+            if (!relative || *relative == 0) return;
+            const int64_t n = static_cast<int64_t>(saved_.size());
+            const int64_t index = *relative < 0 ? n + *relative : int64_t{*relative} - 1;
+            if (index < 0 || index >= n) return;
+            dc_ = saved_[static_cast<size_t>(index)];
+            saved_.resize(static_cast<size_t>(index));
+            MappingChanged();
+            clipDirty_ = true;
+            return;
+        }
+        case U_EMR_SETMAPMODE:
+            if (const auto mode = u32(8); mode && *mode >= U_MM_TEXT && *mode <= U_MM_ANISOTROPIC) {
+                dc_.mapMode = *mode;
+                MappingChanged();
+            }
+            return;
+        case U_EMR_SETWINDOWEXTEX:
+        case U_EMR_SETVIEWPORTEXTEX: {
+            const auto ext = r.Get<U_SIZEL>(8);
+            if (!ext || ext->cx == 0 || ext->cy == 0) return;
+            (r.Type() == U_EMR_SETWINDOWEXTEX ? dc_.windowExt : dc_.viewportExt) = QSizeF(ext->cx, ext->cy);
+            MappingChanged();
+            return;
+        }
+        case U_EMR_SETWINDOWORGEX:
+        case U_EMR_SETVIEWPORTORGEX:
+            if (const auto p = pointAt(8)) {
+                (r.Type() == U_EMR_SETWINDOWORGEX ? dc_.windowOrg : dc_.viewportOrg) = *p;
+                MappingChanged();
+            }
+            return;
+        case U_EMR_SCALEVIEWPORTEXTEX:
+        case U_EMR_SCALEWINDOWEXTEX: {
+            const auto s = r.Get<U_EMRSCALEVIEWPORTEXTEX>(0);
+            if (!s || s->xDenom == 0 || s->yDenom == 0 || s->xNum == 0 || s->yNum == 0) return;
+            QSizeF& ext = r.Type() == U_EMR_SCALEWINDOWEXTEX ? dc_.windowExt : dc_.viewportExt;
+            ext = QSizeF(ext.width() * s->xNum / s->xDenom, ext.height() * s->yNum / s->yDenom);
+            MappingChanged();
+            return;
+        }
+        case U_EMR_SETWORLDTRANSFORM:
+            if (const auto x = r.Get<U_XFORM>(8); x && Usable(TransformOf(*x))) {
+                dc_.world = TransformOf(*x);
+                MappingChanged();
+            }
+            return;
+        case U_EMR_MODIFYWORLDTRANSFORM: {
+            const auto m = r.Get<U_EMRMODIFYWORLDTRANSFORM>(0);
+            if (!m) return;
+            const QTransform x = TransformOf(m->xform);
+            QTransform world = dc_.world;
+            switch (m->iMode) {
+                case U_MWT_IDENTITY:
+                    world = QTransform();
+                    break;
+                case U_MWT_LEFTMULTIPLY:
+                    world = x * world;
+                    break;
+                case U_MWT_RIGHTMULTIPLY:
+                    world = world * x;
+                    break;
+                case 4:
+                    world = x;
+                    break;  // set
+                default:
+                    return;
+            }
+            if (!Usable(world)) return;
+            dc_.world = world;
+            MappingChanged();
+            return;
+        }
+        case U_EMR_SETBKMODE:
+            if (const auto mode = u32(8)) dc_.opaque = *mode == U_OPAQUE;
+            return;
+        case U_EMR_SETBKCOLOR:
+        case U_EMR_SETTEXTCOLOR:
+            if (const auto c = r.Get<U_COLORREF>(8))
+                (r.Type() == U_EMR_SETBKCOLOR ? dc_.backColor : dc_.textColor) = QColor(c->Red, c->Green, c->Blue);
+            return;
+        case U_EMR_SETTEXTALIGN:
+            if (const auto align = u32(8)) dc_.textAlign = *align;
+            return;
+        case U_EMR_SETPOLYFILLMODE:
+            if (const auto mode = u32(8)) dc_.fillRule = *mode == U_WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+            return;
+        case U_EMR_SETROP2:
+            if (const auto mode = u32(8); mode && *mode >= U_R2_BLACK && *mode <= U_R2_WHITE) dc_.rop2 = *mode;
+            return;
+        case U_EMR_SETSTRETCHBLTMODE:
+            if (const auto mode = u32(8)) dc_.stretchMode = *mode;
+            return;
+        case U_EMR_SETMITERLIMIT:
+            if (const auto limit = u32(8)) dc_.miterLimit = std::clamp<double>(*limit, 1, 100);
+            return;
+        case U_EMR_SETARCDIRECTION:
+            if (const auto direction = u32(8)) dc_.clockwise = *direction == U_AD_CLOCKWISE;
+            return;
+        case U_EMR_MOVETOEX:
+            if (const auto p = pointAt(8)) {
+                dc_.position = *p;
+                if (inPath_) figureOpen_ = false;
+            }
+            return;
+
+        // Objects
+        case U_EMR_CREATEPEN:
+            if (auto pen = PenOf(r)) Store(r.At<uint32_t>(8), std::move(*pen));
+            return;
+        case U_EMR_EXTCREATEPEN:
+            if (auto pen = ExtendedPenOf(r)) Store(r.At<uint32_t>(8), std::move(*pen));
+            return;
+        case U_EMR_CREATEBRUSHINDIRECT:
+            if (auto brush = BrushOf(r)) Store(r.At<uint32_t>(8), std::move(*brush));
+            return;
+        case U_EMR_CREATEDIBPATTERNBRUSHPT:
+        case U_EMR_CREATEMONOBRUSH:
+            if (auto brush = PatternBrushOf(r)) Store(r.At<uint32_t>(8), std::move(*brush));
+            return;
+        case U_EMR_EXTCREATEFONTINDIRECTW:
+            if (auto font = FontOf(r)) Store(r.At<uint32_t>(8), std::move(*font));
+            return;
+        case U_EMR_CREATEPALETTE:
+            Store(r.At<uint32_t>(8), EmfPalette{});
+            return;
+        case U_EMR_SELECTOBJECT:
+            if (const auto index = u32(8)) Select(*index);
+            return;
+        case U_EMR_DELETEOBJECT:
+            if (const auto index = u32(8)) Store(*index, std::monostate{});
+            return;
+
+        // Lines and figures
+        case U_EMR_LINETO:
+            if (const auto p = pointAt(8)) Lines({*p}, true, false);
+            return;
+        case U_EMR_POLYLINE:
+        case U_EMR_POLYLINE16:
+        case U_EMR_POLYBEZIER:
+        case U_EMR_POLYBEZIER16:
+        case U_EMR_POLYLINETO:
+        case U_EMR_POLYLINETO16:
+        case U_EMR_POLYBEZIERTO:
+        case U_EMR_POLYBEZIERTO16: {
+            const uint32_t t = r.Type();
+            const bool small = t == U_EMR_POLYLINE16 || t == U_EMR_POLYBEZIER16 || t == U_EMR_POLYLINETO16 ||
+                               t == U_EMR_POLYBEZIERTO16;
+            const bool bezier = t == U_EMR_POLYBEZIER || t == U_EMR_POLYBEZIER16 || t == U_EMR_POLYBEZIERTO ||
+                                t == U_EMR_POLYBEZIERTO16;
+            const bool to = t == U_EMR_POLYLINETO || t == U_EMR_POLYLINETO16 || t == U_EMR_POLYBEZIERTO ||
+                            t == U_EMR_POLYBEZIERTO16;
+            const std::vector<QPointF> points =
+                Points(r, offsetof(U_EMRPOLYLINE, cptl),
+                       small ? offsetof(U_EMRPOLYLINE16, apts) : offsetof(U_EMRPOLYLINE, aptl), small);
+            Lines(points, to, bezier);
+            return;
+        }
+        case U_EMR_POLYGON:
+        case U_EMR_POLYGON16: {
+            const bool small = r.Type() == U_EMR_POLYGON16;
+            Polygon({Points(r, offsetof(U_EMRPOLYGON, cptl),
+                            small ? offsetof(U_EMRPOLYGON16, apts) : offsetof(U_EMRPOLYGON, aptl), small)});
+            return;
+        }
+        case U_EMR_POLYPOLYLINE:
+            PolyPoly(r, false, false);
+            return;
+        case U_EMR_POLYPOLYLINE16:
+            PolyPoly(r, true, false);
+            return;
+        case U_EMR_POLYPOLYGON:
+            PolyPoly(r, false, true);
+            return;
+        case U_EMR_POLYPOLYGON16:
+            PolyPoly(r, true, true);
+            return;
+        case U_EMR_POLYDRAW:
+            PolyDraw(r, false);
+            return;
+        case U_EMR_POLYDRAW16:
+            PolyDraw(r, true);
+            return;
+        case U_EMR_RECTANGLE:
+        case U_EMR_ELLIPSE:
+        case U_EMR_ROUNDRECT:
+            Box(r);
+            return;
+        case U_EMR_ARC:
+        case U_EMR_ARCTO:
+        case U_EMR_CHORD:
+        case U_EMR_PIE:
+            ArcRecord(r);
+            return;
+        case U_EMR_ANGLEARC:
+            AngleArc(r);
+            return;
+        case U_EMR_SETPIXELV: {
+            const auto pixel = r.Get<U_EMRSETPIXELV>(0);
+            if (!pixel || inPath_) return;
+            const QPointF p = Device(QPointF(pixel->ptlPixel.x, pixel->ptlPixel.y));
+            QPainterPath dot;
+            dot.addRect(QRectF(std::floor(p.x()), std::floor(p.y()), 1, 1));
+            FillArea(dot, QColor(pixel->crColor.Red, pixel->crColor.Green, pixel->crColor.Blue));
+            return;
+        }
+
+        // Paths
+        case U_EMR_BEGINPATH:
+            path_ = QPainterPath();
+            inPath_ = true;
+            figureOpen_ = false;
+            return;
+        case U_EMR_ENDPATH:
+            inPath_ = false;
+            return;
+        case U_EMR_ABORTPATH:
+            path_ = QPainterPath();
+            inPath_ = false;
+            return;
+        case U_EMR_CLOSEFIGURE:
+            if (!path_.isEmpty()) path_.closeSubpath();
+            figureOpen_ = false;
+            return;
+        case U_EMR_FILLPATH:
+        case U_EMR_STROKEPATH:
+        case U_EMR_STROKEANDFILLPATH: {
+            if (inPath_) return;
+            const bool fill = r.Type() != U_EMR_STROKEPATH, stroke = r.Type() != U_EMR_FILLPATH;
+            const QPainterPath path = path_;
+            path_ = QPainterPath();
+            DrawShape(path, fill, stroke, false, false);
+            return;
+        }
+        case U_EMR_FLATTENPATH: {
+            QPainterPath flat;
+            for (const QPolygonF& figure : path_.toSubpathPolygons()) flat.addPolygon(figure);
+            path_ = flat;
+            return;
+        }
+        case U_EMR_WIDENPATH: {
+            QPainterPathStroker stroker;
+            stroker.setWidth(std::max(1.0, PenDeviceWidth()));
+            stroker.setCapStyle(dc_.pen.cap);
+            stroker.setJoinStyle(dc_.pen.join);
+            path_ = stroker.createStroke(CutToArea(path_, cutArea_, false));
+            return;
+        }
+        case U_EMR_SELECTCLIPPATH:
+            if (const auto mode = u32(8); mode && !inPath_) {
+                QPainterPath area = path_;
+                area.setFillRule(dc_.fillRule);
+                Combine(dc_.clip, CutToArea(area, cutArea_, true), *mode);
+                path_ = QPainterPath();
+            }
+            return;
+
+        // Clipping
+        case U_EMR_INTERSECTCLIPRECT:
+        case U_EMR_EXCLUDECLIPRECT:
+            if (const auto box = r.Get<U_RECTL>(8)) ClipRect(*box, r.Type() == U_EMR_EXCLUDECLIPRECT);
+            return;
+        case U_EMR_EXTSELECTCLIPRGN: {
+            const auto bytes = u32(offsetof(U_EMREXTSELECTCLIPRGN, cbRgnData));
+            const auto mode = u32(offsetof(U_EMREXTSELECTCLIPRGN, iMode));
+            if (!bytes || !mode) return;
+            if (*bytes == 0) {
+                // No region: with the copy mode, no clipping at all.
+                if (*mode == U_RGN_COPY) {
+                    dc_.clip = Clip();
+                    clipDirty_ = true;
+                }
+                return;
+            }
+            // The region is in device pixels.
+            if (const auto region = Region(r, offsetof(U_EMREXTSELECTCLIPRGN, RgnData), *bytes)) {
+                const QRectF bounds = region->boundingRect();
+                if (*mode == U_RGN_COPY && region->elementCount() == 5) {
+                    dc_.clip.SetRect(bounds);
+                    clipDirty_ = true;
+                } else {
+                    Combine(dc_.clip, *region, *mode);
+                }
+            }
+            return;
+        }
+        case U_EMR_OFFSETCLIPRGN:
+            if (const auto p = pointAt(8); p && dc_.clip.active) {
+                const QTransform t = ToDevice();
+                const QPointF d = t.map(*p) - t.map(QPointF(0, 0));
+                if (dc_.clip.rect)
+                    dc_.clip.SetRect(dc_.clip.rect->translated(d));
+                else
+                    dc_.clip.Set(dc_.clip.area.translated(d));
+                clipDirty_ = true;
+            }
+            return;
+        case U_EMR_SETMETARGN:
+            if (dc_.clip.active) {
+                if (dc_.meta.active)
+                    Combine(dc_.meta, dc_.clip.area, U_RGN_AND);
+                else
+                    dc_.meta = dc_.clip;
+            }
+            dc_.clip = Clip();
+            clipDirty_ = true;
+            return;
+
+        // Regions, in logical units
+        case U_EMR_FILLRGN:
+        case U_EMR_FRAMERGN:
+        case U_EMR_PAINTRGN:
+        case U_EMR_INVERTRGN: {
+            const uint32_t t = r.Type();
+            const auto bytes = u32(offsetof(U_EMRFILLRGN, cbRgnData));
+            if (!bytes) return;
+            const size_t at = t == U_EMR_FILLRGN    ? offsetof(U_EMRFILLRGN, RgnData)
+                              : t == U_EMR_FRAMERGN ? offsetof(U_EMRFRAMERGN, RgnData)
+                                                    : offsetof(U_EMRINVERTRGN, RgnData);
+            const auto region = Region(r, at, *bytes);
+            if (!region || inPath_) return;
+            const QPainterPath device = Device(*region).simplified();
+            EmfBrush brush = dc_.brush;
+            if (t == U_EMR_FILLRGN || t == U_EMR_FRAMERGN) {
+                const auto index = u32(offsetof(U_EMRFILLRGN, ihBrush));
+                std::optional<EmfObject> object;
+                if (index && (*index & U_STOCK_OBJECT))
+                    object = StockObject(*index);
+                else if (index && *index < objects_.size())
+                    object = objects_[*index];
+                const auto* chosen = object ? std::get_if<EmfBrush>(&*object) : nullptr;
+                if (!chosen) return;
+                brush = *chosen;
+            }
+            if (!Meets(device.controlPointRect(), cullArea_) || !Prepare()) return;
+            if (t == U_EMR_INVERTRGN) {
+                if (!raster_) return;
+                painter_.setTransform(toTarget_);
+                painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+                painter_.fillPath(CutToArea(device, cutArea_, true), Qt::black);
+                painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                return;
+            }
+            if (t == U_EMR_FRAMERGN) {
+                const auto stroke = r.Get<U_SIZEL>(offsetof(U_EMRFRAMERGN, szlStroke));
+                const QTransform tr = ToDevice();
+                const double w = stroke ? std::abs(stroke->cx * tr.m11()) : 1,
+                             h = stroke ? std::abs(stroke->cy * tr.m22()) : 1;
+                QPainterPath inner = device;
+                QPainterPath shrunk;
+                for (const QPolygonF& figure : device.toFillPolygons()) {
+                    const QRectF b = figure.boundingRect().adjusted(w, h, -w, -h);
+                    if (b.width() > 0 && b.height() > 0) shrunk.addRect(b);
+                }
+                FillDevice(inner.subtracted(shrunk), brush, false);
+                return;
+            }
+            FillDevice(device, brush, false);
+            return;
+        }
+
+        // Text
+        case U_EMR_EXTTEXTOUTW:
+        case U_EMR_EXTTEXTOUTA:
+            Text(r, offsetof(U_EMREXTTEXTOUTW, emrtext), r.Type() == U_EMR_EXTTEXTOUTW, {});
+            return;
+        case U_EMR_POLYTEXTOUTW:
+        case U_EMR_POLYTEXTOUTA: {
+            const auto strings = u32(offsetof(U_EMRPOLYTEXTOUTW, cStrings));
+            if (!strings) return;
+            size_t at = offsetof(U_EMRPOLYTEXTOUTW, emrtext);
+            for (uint32_t i = 0; i < std::min<uint32_t>(*strings, 4096); ++i) {
+                const auto block = r.Get<U_EMRTEXT>(at);
+                if (!block) return;
+                Text(r, at, r.Type() == U_EMR_POLYTEXTOUTW, {});
+                at += sizeof(U_EMRTEXT) + ((block->fOptions & U_ETO_NO_RECT) ? 0 : sizeof(U_RECTL)) + 4;
+            }
+            return;
+        }
+        case U_EMR_SMALLTEXTOUT:
+            SmallText(r);
+            return;
+
+        // Bitmaps
+        case U_EMR_BITBLT:
+        case U_EMR_STRETCHBLT:
+        case U_EMR_STRETCHDIBITS:
+        case U_EMR_SETDIBITSTODEVICE:
+        case U_EMR_ALPHABLEND:
+        case U_EMR_TRANSPARENTBLT:
+        case U_EMR_MASKBLT:
+            Blit(r, offset);
+            return;
+        case U_EMR_GRADIENTFILL:
+            Gradient(r);
+            return;
+
+        default:
+            return;  // comments, palettes, colour management, escapes
+    }
+}
+
+EmfPlayback::EmfPlayback(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget,
+                         EmfBitmapCache& bitmaps)
+    : state_(std::make_unique<State>(painter, facts, toTarget, bitmaps)) {}
 
 EmfPlayback::~EmfPlayback() = default;
 
-// The frame is mapped onto the rectangle, whatever its proportions, and
-// nothing reaches outside it. Edges are smoothed, which a page scaled down
-// for the screen needs and which leaves pixel-aligned edges sharp.
-void EmfPlayback::Draw(QPainter& painter, const TRect& rect) const {
-    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
-    const QRectF target = ToQRectF(rect);
-    painter.save();
-    painter.setClipRect(target, Qt::IntersectClip);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.translate(target.topLeft());
-    painter.scale(target.width() / frameWidth_, target.height() / frameHeight_);
-    painter.translate(-frameLeft_, -frameTop_);
-    for (const Step& step : steps_) {
-        if (const auto* shape = std::get_if<ShapeStep>(&step.drawing)) DrawShape(painter, *shape);
-        else DrawText(painter, std::get<TextStep>(step.drawing));
-    }
-    painter.restore();
-}
+void EmfPlayback::Play(const EmfRecordView& record, size_t offset) { state_->Play(record, offset); }

@@ -1,36 +1,44 @@
 #pragma once
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <unordered_map>
 
-#include "platform/backend/EmfScan.h"
-#include "platform/backend/MetafilePicture.h"
+#include "platform/backend/EmfRecordView.h"
 
-// The picture of an image made only of the records that this program's own
-// recorder writes (pens, brushes, fonts, rectangles, polygons, lines,
-// ellipses and text without clipping or transforms), played record by
-// record onto the painter. Text is drawn as text at its recorded character
-// positions, so that a printed page's PDF still carries it; the SVG route
-// for foreign images turns every letter into outlines.
-class EmfPlayback final : public MetafilePicture {
+// What a playing needs to know of the image besides its records.
+struct EmfImageFacts {
+    QRectF frame;                                               // in pixels of the reference device
+    double pixelsPerMillimetreX = 1, pixelsPerMillimetreY = 1;  // of the reference device
+    uint32_t handles = 0;                                       // object table size the header announces
+};
+
+// Bitmaps decoded from the records, kept from one drawing to the next;
+// keyed by where their record lies in the image.
+using EmfBitmapCache = std::unordered_map<size_t, QImage>;
+
+// One playing of an image's records onto a painter, the way the Windows
+// graphics interface plays them onto a device: a device context with its
+// mapping, objects, clipping and path, saved and restored as the records
+// say. The reference device's pixels map onto the target through
+// toTarget; everything outside the frame is clipped away.
+class EmfPlayback {
 public:
-    struct Step;  // one drawing, with the pen, brush or font it was drawn with
+    EmfPlayback(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmapCache& bitmaps);
+    ~EmfPlayback();
+    EmfPlayback(const EmfPlayback&) = delete;
+    EmfPlayback& operator=(const EmfPlayback&) = delete;
 
-    // None when any record lies outside that set or refers to an object
-    // that was never made; such an image goes the SVG route instead. The
-    // layout is the scan's of these very bytes.
-    static std::unique_ptr<EmfPlayback> FromRecords(const std::vector<uint8_t>& bytes, const EmfLayout& layout);
-
-    EmfPlayback(std::vector<Step> steps, const EmfLayout& layout);
-    ~EmfPlayback() override;
-
-    void Draw(QPainter& painter, const TRect& rect) const override;
+    // Plays one record (offset: where it lies in the image). Records this
+    // player does not know, and records whose fields do not fit, are skipped.
+    void Play(const EmfRecordView& record, size_t offset);
 
 private:
-    std::vector<Step> steps_;
-    // The frame in whole pixels of the reference device: the header holds
-    // it in 0.01 mm, which a recording's own size only comes back from when
-    // rounded, and a page drawn at its own size must map pixel on pixel.
-    double frameLeft_, frameTop_, frameWidth_, frameHeight_;
+    struct State;
+    std::unique_ptr<State> state_;
 };

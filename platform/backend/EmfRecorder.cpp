@@ -36,12 +36,18 @@ U_POINTL ToPointl(TPoint point) { return point32_set(point.x, point.y); }
 
 uint32_t PenStyleCode(TPenStyle style) {
     switch (style) {
-        case psDash: return U_PS_DASH;
-        case psDot: return U_PS_DOT;
-        case psDashDot: return U_PS_DASHDOT;
-        case psDashDotDot: return U_PS_DASHDOTDOT;
-        case psClear: return U_PS_NULL;
-        default: return U_PS_SOLID;
+        case psDash:
+            return U_PS_DASH;
+        case psDot:
+            return U_PS_DOT;
+        case psDashDot:
+            return U_PS_DASHDOT;
+        case psDashDotDot:
+            return U_PS_DASHDOTDOT;
+        case psClear:
+            return U_PS_NULL;
+        default:
+            return U_PS_SOLID;
     }
 }
 
@@ -158,8 +164,11 @@ void UemfRecorder::SelectPen(const TPen& pen) {
     U_POINT width;
     width.x = std::max<int32_t>(pen.Style == psClear ? 0 : 1, pen.Width);
     width.y = 0;
+    // The canvas draws a wide outline inside the figure's box, which is
+    // what the inside-frame style asks of a player.
+    const uint32_t style = width.x > 1 && pen.Style == psSolid ? U_PS_INSIDEFRAME : PenStyleCode(pen.Style);
     uint32_t handle = 0;
-    char* record = createpen_set(&handle, handles_, logpen_set(PenStyleCode(pen.Style), width, ToColorRef(pen.Color)));
+    char* record = createpen_set(&handle, handles_, logpen_set(style, width, ToColorRef(pen.Color)));
     Replace(pen_, pen, record, handle);
 }
 
@@ -182,15 +191,17 @@ void UemfRecorder::SelectFont(const TFont& font) {
     if (font_.made == font) return;
     uint16_t face[U_LF_FACESIZE];
     SetName(face, ToQString(font.Name));
-    const U_LOGFONT logFont = logfont_set(LogicalFontHeight(font), 0, 0, 0, (font.Style & fsBold) ? U_FW_BOLD : U_FW_NORMAL,
-                                          (font.Style & fsItalic) ? 1 : 0, (font.Style & fsUnderline) ? 1 : 0,
-                                          (font.Style & fsStrikeOut) ? 1 : 0, U_DEFAULT_CHARSET, U_OUT_DEFAULT_PRECIS,
-                                          U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH | U_FF_DONTCARE, face);
+    const U_LOGFONT logFont =
+        logfont_set(LogicalFontHeight(font), 0, 0, 0, (font.Style & fsBold) ? U_FW_BOLD : U_FW_NORMAL,
+                    (font.Style & fsItalic) ? 1 : 0, (font.Style & fsUnderline) ? 1 : 0,
+                    (font.Style & fsStrikeOut) ? 1 : 0, U_DEFAULT_CHARSET, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS,
+                    U_DEFAULT_QUALITY, U_DEFAULT_PITCH | U_FF_DONTCARE, face);
     uint16_t fullName[U_LF_FULLFACESIZE];
     uint16_t style[U_LF_FACESIZE];
     SetName(fullName, ToQString(font.Name));
     SetName(style, QString());
-    const U_LOGFONT_PANOSE described = logfont_panose_set(logFont, fullName, style, 0, panose_set(0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const U_LOGFONT_PANOSE described =
+        logfont_panose_set(logFont, fullName, style, 0, panose_set(0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     uint32_t handle = 0;
     char* record = extcreatefontindirectw_set(&handle, handles_, nullptr, reinterpret_cast<const char*>(&described));
     Replace(font_, font, record, handle);

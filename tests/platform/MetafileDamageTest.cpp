@@ -116,40 +116,41 @@ TEST(MetafileDamageTest, LettersSquashedFlatDraw) {
 }
 
 // Figures reaching millions of pixels beyond the frame cost the
-// rasteriser seconds though almost none of them shows; such an image draws
-// nothing, on the player's route and the converter's alike. A figure that
-// only spills over the frame still draws.
-TEST(MetafileDamageTest, FiguresFarOutsideTheFrameDrawNothing) {
+// rasteriser seconds though almost none of them shows: they are cut to the
+// frame's surroundings first, and the part within the frame draws.
+TEST(MetafileDamageTest, FiguresFarOutsideTheFrameDrawTheirVisiblePart) {
     const struct {
         const char* name;
         std::function<void(TCanvas&)> draw;
-        bool drawn;
     } cases[] = {
-        {"line far below", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(100, 3000000); }, false},
-        {"line far left", [](TCanvas& c) { c.MoveTo(-2147483647, 50); c.LineTo(100, 50); }, false},
-        {"box far right", [](TCanvas& c) { c.Rectangle(10, 10, 5000000, 50); }, false},
-        {"ellipse far above", [](TCanvas& c) { c.Ellipse(10, -4000000, 50, 50); }, false},
-        {"line spilling over", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(-300, 350); }, true},
+        {"line far below", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(100, 3000000); }},
+        {"line far left", [](TCanvas& c) { c.MoveTo(-2147483647, 50); c.LineTo(100, 50); }},
+        {"dashed line far left", [](TCanvas& c) { c.Pen.Style = psDash; c.MoveTo(-2147483647, 50); c.LineTo(100, 50); }},
+        {"box far right", [](TCanvas& c) { c.Rectangle(10, 10, 5000000, 50); }},
+        {"ellipse far above", [](TCanvas& c) { c.Ellipse(10, -4000000, 50, 50); }},
+        {"line spilling over", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(-300, 350); }},
     };
+    TMetafile plain;
+    plain.SetBytes(RecordedShapes([](TCanvas&) {}));
+    const int square = DrawSmall(plain);
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         TMetafile metafile;
         metafile.SetBytes(RecordedShapes(test.draw));
-        const int ink = DrawSmall(metafile);
-        EXPECT_EQ(metafile.Picture() != nullptr, test.drawn);
-        EXPECT_EQ(ink > 0, test.drawn) << ink;
+        EXPECT_GT(DrawSmall(metafile), square);
+        EXPECT_NE(metafile.Picture(), nullptr);
     }
 }
 
-// A foreign image (its text turned, which only the converter draws) with
-// one corner of a polygon millions of pixels below its frame.
-TEST(MetafileDamageTest, ForeignFigureFarOutsideTheFrameDrawsNothing) {
+// A foreign image (its text turned) with one corner of a polygon millions
+// of pixels below its frame: the polygon's part within the frame draws.
+TEST(MetafileDamageTest, ForeignFigureFarOutsideTheFrameDrawsItsVisiblePart) {
     const std::vector<unsigned char> bytes = ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/far-polygon.emf");
     ASSERT_FALSE(bytes.empty());
     TMetafile metafile;
     metafile.SetBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    EXPECT_EQ(DrawSmall(metafile), 0);
-    EXPECT_EQ(metafile.Picture(), nullptr);
+    EXPECT_GT(DrawSmall(metafile), 0);
+    EXPECT_NE(metafile.Picture(), nullptr);
 }
 
 }  // namespace
