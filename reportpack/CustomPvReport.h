@@ -40,6 +40,10 @@ public:
     TPvPrinter* ReportPrinter() const { return printer_; }
     bool Running() const { return running_; }
 
+    // Opens the report's preview on a new printer, runs the report into it
+    // and handles the application's messages until the preview closes or
+    // the application terminates. Nothing while a run is in progress.
+    void PreviewAndWait();
     // Runs the report into ReportPrinter; nothing while a run is in progress.
     void RunReport();
 
@@ -49,6 +53,7 @@ protected:
     virtual void PrintBands(TPvPrinter& printer);
 
 private:
+    void OpenPreviewPrinter();
     void WMPreviewClosed(TMessage& message);
     void WMPrintRequest(TMessage& message);
     void PrintSetup(TObject* Sender);
