@@ -4,3 +4,5 @@
 // window and the preview factory.
 #include "preview/PvPreview.h"
 #include "preview/PvPreviewImage.h"
+#include "preview/PvStandardPreview.h"
+#include "preview/PvStandardPreviewInterface.h"

@@ -94,6 +94,10 @@ public:
     void Release();
 
 protected:
+    // Turns false when the form is destroyed: for a handler that lets other
+    // messages run (the release among them) and goes on afterwards.
+    std::weak_ptr<const bool> LifeToken() const { return alive_; }
+
     std::unique_ptr<ControlWindow> CreateWindowObject(HWND handle) override;
     bool ShowsWindow() const override { return Visible(); }
     void BoundsChanged() override;

@@ -17,7 +17,11 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::CreateHandle() {
-    if (Parent()) Parent()->Handle();
+    if (Parent()) {
+        Parent()->Handle();
+        // Making the parent's window made this one's too.
+        if (handle_) return;
+    }
     HWND handle = AllocateWindowHandle(this);
     try {
         window_ = CreateWindowObject(handle);
