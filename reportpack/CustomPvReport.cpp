@@ -4,6 +4,7 @@
 #include "printing/PvPrinter.h"
 #include "printing/ReportExportFilter.h"
 #include "reportpack/PvPrintDialog.h"
+#include "reportpack/PvProgressForm.h"
 
 namespace {
 
@@ -95,10 +96,16 @@ void TCustomPvReport::WMPrintRequest(TMessage& /*message*/) {
     if (!printer->HasPrinters) return;
     printer->SetOutputTarget(ToPrinter);
     printer->AfterPrintHook = [this](TPvPrinter* Sender) { RaiseAfterPrint(Sender); };
+    auto progress = std::make_unique<TPvProgressForm>(nullptr, printer.get());
+    printer->NotifyWindow = progress.get();
+    progress->Show();
     {
         PrinterReference printing(printer_, printer.get());
         RunReport();
     }
+    // The window goes first; the printer never tells a window that is gone.
+    printer->NotifyWindow = nullptr;
+    progress.reset();
     // The preview closed while the report printed: its printer goes now, as
     // after a cancelled run of the preview.
     if (cancelled_) ReleasePreviewPrinter();

@@ -1,0 +1,37 @@
+#include "reportpack/PvProgressForm.h"
+
+#include "platform/classlib/ProgressBar.h"
+#include "printing/PvMessages.h"
+#include "printing/PvPrinter.h"
+
+namespace {
+
+// The form data of the progress window, laid out at 96 pixels per inch.
+void ReadPvProgressForm(TPvProgressForm& form) {
+    form.Name = "PvProgressForm";
+    form.SetCaption("Printing progress");
+    form.SetClientSize(300, 40);
+    form.Position = poScreenCenter;
+    form.ProgressBar = new TProgressBar(&form);
+    form.ProgressBar->Name = "ProgressBar";
+    form.ProgressBar->SetBounds(12, 12, 276, 16);
+    form.ProgressBar->SetRange(0, 100);
+    form.ProgressBar->SetParent(&form);
+}
+
+}  // namespace
+
+TPvProgressForm::TPvProgressForm(TComponent* owner, TPvPrinter* printer) : TForm(owner), printer_(printer) {
+    ReadPvProgressForm(*this);
+    FormDataRead();
+    SetMessageHandler(ProgressUpdateMessage, &TPvProgressForm::WMProgressUpdate);
+    AfterConstruction();
+}
+
+TPvProgressForm::~TPvProgressForm() { DestroyHandle(); }
+
+void TPvProgressForm::WMProgressUpdate(TMessage& /*message*/) {
+    if (!printer_) return;
+    int32_t percent = printer_->ProgressPercent;
+    if (percent % 5 == 0) ProgressBar->SetPosition(percent);
+}
