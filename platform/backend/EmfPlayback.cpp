@@ -476,8 +476,11 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     } else if (styled && pen.extended) {
         qpen.setDashPattern(WideDashes(pen.style));
     }
+    // The pixels of a line of odd width centre on its points, of an even
+    // one start half its width above and left of them.
+    const double centre = std::lround(width) % 2 ? 0.5 : 0;
     painter_.setTransform(toTarget_);
-    painter_.strokePath(cut.translated(0.5, 0.5), qpen);
+    painter_.strokePath(cut.translated(centre, centre), qpen);
     EndRop();
 }
 

@@ -42,7 +42,6 @@ void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
 TEST(MetafileDrawTest, EveryCorpusImageDrawsOnAnImage) {
     const std::vector<std::string> files = CorpusFiles("emf");
     if (files.empty()) GTEST_SKIP() << "no EMF corpus beside the project";
-    int drawn = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         std::unique_ptr<TMetafile> metafile;
@@ -50,10 +49,9 @@ TEST(MetafileDrawTest, EveryCorpusImageDrawsOnAnImage) {
         TBitmap bitmap;
         bitmap.SetSize(kPageWidth, kPageHeight);
         bitmap.Canvas()->StretchDraw(Rect(0, 0, kPageWidth, kPageHeight), *metafile);
-        drawn += metafile->Picture() != nullptr && InkOf(bitmap) > 0;
+        EXPECT_NE(metafile->Picture(), nullptr);
+        EXPECT_GT(InkOf(bitmap), 0);
     }
-    // A few real-world images hold nothing the converter draws; most do.
-    EXPECT_GE(drawn * 4, static_cast<int>(files.size()) * 3) << drawn << " of " << files.size();
 }
 
 TEST(MetafileDrawTest, DamagedImagesAreRefusedOrDrawnWithoutFault) {
