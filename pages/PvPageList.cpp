@@ -242,10 +242,13 @@ std::unique_ptr<TMetafile> TPvPageList::ReadPage(int32_t n) {
     try {
         page = ReadRecord(next);
     } catch (...) {
-        LeaveRecord(start, 0);
+        LeaveRecord(start, 0, -1);
         throw;
     }
-    LeaveRecord(start, page ? next : 0);
+    // A plain image was read straight from the record, so the cursor is
+    // known to stand just behind it.
+    const int64_t at = page && !CompressPages ? int64_t{start} + 8 + static_cast<int64_t>(page->Bytes().size()) : -1;
+    LeaveRecord(start, page ? next : 0, at);
     return page;
 }
 
@@ -269,12 +272,13 @@ std::unique_ptr<TMetafile> TPvPageList::ReadRecord(int32_t& next) {
 // anywhere inside it. The next walk must begin at a record again, or one
 // bad record would hide every page behind it: so the cursor goes on to the
 // next record only where the record's two links agree on its end, and
-// otherwise back to the record's own start.
-void TPvPageList::LeaveRecord(int32_t start, int32_t next) {
+// otherwise back to the record's own start. at is where the cursor stands
+// when that is known (-1 when not), which spares a seek in a sound file.
+void TPvPageList::LeaveRecord(int32_t start, int32_t next, int64_t at) {
     TPvStream& stream = Stream();
-    if (next - start >= MinimumRecordBytes && next <= stream.Size()) {
+    if (int64_t{next} - start >= MinimumRecordBytes) {
+        if (at != next - 4) stream.SetPosition(next - 4);
         int32_t recordStart = 0;
-        stream.SetPosition(next - 4);
         if (ReadInt(recordStart) && recordStart == start) return;
     }
     stream.SetPosition(start);

@@ -88,7 +88,7 @@ private:
     void AddCodedPage(const TMetafile& page);
     std::unique_ptr<TMetafile> ReadRecord(int32_t& next);
     std::unique_ptr<TMetafile> ReadCodedPage();
-    void LeaveRecord(int32_t start, int32_t next);
+    void LeaveRecord(int32_t start, int32_t next, int64_t at);
     void WriteInt(int32_t value);
     bool ReadInt(int32_t& value);
     bool WalkForward(int32_t n);

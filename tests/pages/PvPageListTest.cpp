@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +329,7 @@ TEST_F(PvPageListTest, DamagedRecordsGiveNoPageOrTheImageError) {
         {"image announcing more than the file", &plain, static_cast<size_t>(plain2) + 8 + 48, 1 << 30, 0, 2, "Stream read error"},
         {"next offset pointing back", &plain, 132, 128, 0, 2, "none"},
         {"next offset past the end", &plain, 132, 1 << 30, 0, 2, "none"},
+        {"page 1 read with its next offset at the lowest number", &plain, 132, INT32_MIN, 0, 1, "page"},
         {"previous start pointing forward", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, plain2 + 8, 3, 2, "none"},
         {"previous start inside the header", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, 100, 3, 2, "none"},
         {"last record pointing into the header", &plain, plain.size() - 4, 127, 0, 3, "none"},
