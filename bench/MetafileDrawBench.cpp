@@ -1,9 +1,11 @@
-// Drawing a page on an image of A4 at 96 pixels per inch (794 x 1123), the
-// preview's page at 100 %: the first drawing of a page (its conversion
-// included) and a repaint of a page already converted, for the real-world
-// images beside the project and for a report page recorded here.
+// Drawing a page: the first drawing of a page (the check of its records
+// included) and a repaint, for the real-world images beside the project,
+// each on its own at its own size and on an image of A4 at 96 pixels per
+// inch (794 x 1123, the preview's page at 100 %), and for a report page
+// recorded here.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +25,23 @@ namespace {
 constexpr int32_t kPageWidth = 794;
 constexpr int32_t kPageHeight = 1123;
 
-std::vector<std::vector<uint8_t>> CorpusImages() {
+struct Image {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Image> CorpusImages() {
     namespace fs = std::filesystem;
-    std::vector<std::vector<uint8_t>> images;
+    std::vector<Image> images;
     const fs::path folder = fs::path(PV_SOURCE_DIR) / ".." / "shared" / "corpus" / "emf";
     std::error_code error;
     if (!fs::is_directory(folder, error)) return images;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::ifstream in(entry.path(), std::ios::binary);
-        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        images.push_back({entry.path().stem().string(),
+                          std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
     }
+    std::sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.name < b.name; });
     return images;
 }
 
@@ -69,17 +78,20 @@ std::unique_ptr<TMetafile> Loaded(const std::vector<uint8_t>& bytes) {
 }
 
 void Draw(TBitmap& bitmap, const TMetafile& metafile) {
-    bitmap.Canvas()->StretchDraw(Rect(0, 0, kPageWidth, kPageHeight), metafile);
+    bitmap.Canvas()->StretchDraw(Rect(0, 0, bitmap.Width(), bitmap.Height()), metafile);
     benchmark::DoNotOptimize(bitmap.Pixel(0, 0));  // ends the painting
 }
 
-void FirstDrawing(benchmark::State& state, const std::vector<std::vector<uint8_t>>& pages) {
+// A4 at 96 pixels per inch, or the image's own size when none is given.
+void FirstDrawing(benchmark::State& state, const std::vector<std::vector<uint8_t>>& pages, bool ownSize) {
     if (pages.empty()) {
         state.SkipWithError("no pages");
         return;
     }
     TBitmap bitmap;
-    bitmap.SetSize(kPageWidth, kPageHeight);
+    const auto sized = Loaded(pages.front());
+    bitmap.SetSize(ownSize ? std::max(1, sized->Width()) : kPageWidth,
+                   ownSize ? std::max(1, sized->Height()) : kPageHeight);
     size_t next = 0;
     for (auto _ : state) {
         auto metafile = Loaded(pages[next++ % pages.size()]);
@@ -98,7 +110,7 @@ void Repaint(benchmark::State& state, const std::vector<std::vector<uint8_t>>& p
     bitmap.SetSize(kPageWidth, kPageHeight);
     for (const auto& page : pages) {
         metafiles.push_back(Loaded(page));
-        Draw(bitmap, *metafiles.back());  // converted once, before timing
+        Draw(bitmap, *metafiles.back());  // drawn once, before timing
     }
     size_t next = 0;
     for (auto _ : state) Draw(bitmap, *metafiles[next++ % metafiles.size()]);
@@ -110,13 +122,25 @@ void Repaint(benchmark::State& state, const std::vector<std::vector<uint8_t>>& p
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureToolkitApplication();
-    static const std::vector<std::vector<uint8_t>> corpus = CorpusImages();
+    static const std::vector<Image> images = CorpusImages();
+    static std::vector<std::vector<std::vector<uint8_t>>> each;
+    static std::vector<std::vector<uint8_t>> corpus;
+    for (const Image& image : images) {
+        each.push_back({image.bytes});
+        corpus.push_back(image.bytes);
+    }
     static const std::vector<std::vector<uint8_t>> report = {ReportPage()};
-    for (auto* bench : {benchmark::RegisterBenchmark("FirstDrawing/corpus", FirstDrawing, corpus),
-                        benchmark::RegisterBenchmark("Repaint/corpus", Repaint, corpus),
-                        benchmark::RegisterBenchmark("FirstDrawing/reportPage", FirstDrawing, report),
-                        benchmark::RegisterBenchmark("Repaint/reportPage", Repaint, report)})
-        bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    std::vector<benchmark::internal::Benchmark*> benches;
+    for (size_t i = 0; i < images.size(); ++i) {
+        benches.push_back(benchmark::RegisterBenchmark(("FirstDrawing/ownSize/" + images[i].name).c_str(), FirstDrawing,
+                                                       each[i], true));
+        benches.push_back(
+            benchmark::RegisterBenchmark(("FirstDrawing/a4/" + images[i].name).c_str(), FirstDrawing, each[i], false));
+    }
+    benches.push_back(benchmark::RegisterBenchmark("Repaint/corpus", Repaint, corpus));
+    benches.push_back(benchmark::RegisterBenchmark("FirstDrawing/reportPage", FirstDrawing, report, false));
+    benches.push_back(benchmark::RegisterBenchmark("Repaint/reportPage", Repaint, report));
+    for (auto* bench : benches) bench->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,6 @@
 // Loads each input as an enhanced metafile, the way a report file's page is
 // taken, and draws it onto a small image the way the preview shows a page:
-// the checks, the player of the program's own records and the converter
-// for other images all see the input.
+// the checks and the player of its records both see the input.
 #include <cstdint>
 #include <cstdlib>
 

@@ -19,7 +19,6 @@ T Read(const std::vector<uint8_t>& bytes, size_t offset) {
 // Fills in the frame from the header; false when it holds no area or the
 // reference device has no size.
 bool TakeFrame(const std::vector<uint8_t>& bytes, EmfLayout& layout) {
-    const auto bounds = Read<U_RECTL>(bytes, offsetof(U_EMRHEADER, rclBounds));
     const auto frame = Read<U_RECTL>(bytes, offsetof(U_EMRHEADER, rclFrame));
     const auto device = Read<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlDevice));
     const auto millimetres = Read<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlMillimeters));
@@ -30,8 +29,6 @@ bool TakeFrame(const std::vector<uint8_t>& bytes, EmfLayout& layout) {
     layout.frameTop = frame.top * perHundredthY;
     layout.frameWidth = (static_cast<double>(frame.right) - frame.left) * perHundredthX;
     layout.frameHeight = (static_cast<double>(frame.bottom) - frame.top) * perHundredthY;
-    layout.boundsLeft = bounds.left;
-    layout.boundsTop = bounds.top;
     return layout.frameWidth > 0 && layout.frameHeight > 0;
 }
 
@@ -46,11 +43,4 @@ std::optional<EmfLayout> ScanEmf(const std::vector<uint8_t>& bytes) {
     layout.length = walk->length;
     layout.records = walk->records;
     return layout;
-}
-
-DrawingReach ReachOf(const EmfLayout& layout) {
-    const double across = kReachInFrames * layout.frameWidth;
-    const double down = kReachInFrames * layout.frameHeight;
-    return {layout.frameLeft - across, layout.frameTop - down, layout.frameLeft + layout.frameWidth + across,
-            layout.frameTop + layout.frameHeight + down};
 }

@@ -85,10 +85,9 @@ TEST(MetafileDamageTest, FontOfAnyHeightDraws) {
     }
 }
 
-// The converter finalised the process's font configuration after each
-// image with text given as glyph indexes, freeing caches that the toolkit
-// held once it had looked for a face with letters no Latin face has: the
-// next such image aborted the program.
+// Images with text given as glyph indexes, after a face with letters no
+// Latin face has was looked for, once aborted the program when the next
+// such image was drawn.
 TEST(MetafileDamageTest, ImagesWithTextAsGlyphIndexesDrawOneAfterAnother) {
     std::vector<uint8_t> bytes = RecordedText("\u6F22\u5B57");
     const size_t text = FirstRecord(bytes, kTextRecord);

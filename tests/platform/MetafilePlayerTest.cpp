@@ -205,7 +205,7 @@ TEST(MetafilePlayerTest, TextKeepsItsAdvancesAndAlignment) {
         SCOPED_TRACE(test.name);
         EmfBuilder image(200, 120);
         image.Font(-20, "Arial").Add(U_EMRSETBKMODE_set(U_TRANSPARENT)).Add(U_EMRSETTEXTALIGN_set(test.align));
-        image.Text(test.x, test.y, "HHHH", {30, 30, 30, 30});
+        image.Text(test.x, test.y, u"HHHH", {30, 30, 30, 30});
         const Ink ink = InkOf(*Drawn(image.Finish(), 200, 120));
         // A capital H's stems lie some 2 pixels inside its 14-pixel cell.
         EXPECT_NEAR(ink.left, test.start + 2, 2);
@@ -219,7 +219,7 @@ TEST(MetafilePlayerTest, TextUpdatingThePositionFollowsOnAndTurnedTextRunsUp) {
     EmfBuilder image(200, 200);
     image.Font(-20, "Arial").Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
     image.Add(U_EMRMOVETOEX_set(point32_set(20, 50))).Add(U_EMRSETTEXTALIGN_set(U_TA_UPDATECP | U_TA_BASELINE));
-    image.Text(0, 0, "HH", {30, 30}).Text(0, 0, "HH", {30, 30});
+    image.Text(0, 0, u"HH", {30, 30}).Text(0, 0, u"HH", {30, 30});
     Ink ink = InkOf(*Drawn(image.Finish(), 200, 200));
     EXPECT_NEAR(ink.left, 22, 2);
     EXPECT_NEAR(ink.right, 20 + 90 + 12, 2);
@@ -227,7 +227,7 @@ TEST(MetafilePlayerTest, TextUpdatingThePositionFollowsOnAndTurnedTextRunsUp) {
 
     EmfBuilder turned(200, 200);
     turned.Font(-20, "Arial", 900).Add(U_EMRSETBKMODE_set(U_TRANSPARENT)).Add(U_EMRSETTEXTALIGN_set(U_TA_BASELINE));
-    turned.Text(100, 180, "HHHH", {30, 30, 30, 30});
+    turned.Text(100, 180, u"HHHH", {30, 30, 30, 30});
     ink = InkOf(*Drawn(turned.Finish(), 200, 200));
     EXPECT_NEAR(ink.bottom, 178, 3);
     EXPECT_NEAR(ink.top, 180 - 90 - 12, 2);
@@ -389,3 +389,60 @@ TEST(MetafilePlayerTest, PathWithoutAnInitialMoveStartsAtTheCurrentPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text in the font's own advances, drawn on its own.
+std::unique_ptr<TBitmap> SmallText(const std::string& face, const std::string& text) {
+    EmfBuilder image(300, 60);
+    image.Font(-24, face).Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+    image.Add(U_EMRSMALLTEXTOUT_set(point32_set(10, 10), static_cast<U_NUM_STR>(text.size()), U_ETO_SMALL_CHARS,
+                                    U_GM_COMPATIBLE, 1, 1, U_RECTL{0, 0, 300, 60}, text.c_str()));
+    return Drawn(image.Finish(), 300, 60);
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+}
+
+}  // namespace
+
+// Windows faces are drawn with the metric-compatible fonts that stand in
+// for them, glyph for glyph and advance for advance.
+TEST(MetafilePlayerTest, WindowsFacesDrawWithTheirMetricCompatibleFonts) {
+    const struct {
+        const char* windows;
+        const char* standIn;
+    } faces[] = {
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Calibri", "Carlito"},
+        {"Cambria", "Caladea"},
+    };
+    const std::string text = "Quarterly total 1,234.50";
+    for (const auto& face : faces) {
+        SCOPED_TRACE(face.windows);
+        EXPECT_TRUE(SamePixels(*SmallText(face.windows, text), *SmallText(face.standIn, text)));
+    }
+    EXPECT_FALSE(SamePixels(*SmallText("Calibri", text), *SmallText("Liberation Sans", text)));
+}
+
+// The symbol faces' characters are the signs they stand for, drawn from a
+// font that has them: Symbol's "a" is alpha, Wingdings' 0xFC (or U+F0FC) a
+// check mark.
+TEST(MetafilePlayerTest, SymbolFacesDrawTheirSigns) {
+    auto drawn = [](const std::string& face, const std::u16string& text) {
+        EmfBuilder image(100, 60);
+        image.Font(-24, face).Add(U_EMRSETBKMODE_set(U_TRANSPARENT)).Text(10, 10, text, {30});
+        return Drawn(image.Finish(), 100, 60);
+    };
+    EXPECT_TRUE(SamePixels(*drawn("Symbol", u"a"), *drawn("DejaVu Serif", u"\u03B1")));
+    EXPECT_TRUE(SamePixels(*drawn("Symbol", u"\uF061"), *drawn("DejaVu Serif", u"\u03B1")));
+    EXPECT_TRUE(SamePixels(*drawn("Wingdings", u"\u00FC"), *drawn("DejaVu Sans", u"\u2713")));
+    EXPECT_FALSE(SamePixels(*drawn("Wingdings", u"\u00FC"), *drawn("DejaVu Sans", u"\u00FC")));
+    EXPECT_GT(InkOf(*drawn("Wingdings", u"\uF0FC")).right, 0);
+}

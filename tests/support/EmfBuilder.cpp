@@ -106,7 +106,7 @@ EmfBuilder& EmfBuilder::Rectangle(int32_t left, int32_t top, int32_t right, int3
     return Add(U_EMRRECTANGLE_set(U_RECTL{left, top, right, bottom}));
 }
 
-EmfBuilder& EmfBuilder::Text(int32_t x, int32_t y, const std::string& text, const std::vector<uint32_t>& advances,
+EmfBuilder& EmfBuilder::Text(int32_t x, int32_t y, const std::u16string& text, const std::vector<uint32_t>& advances,
                              uint32_t options) {
     std::vector<uint16_t> units(text.begin(), text.end());
     std::vector<uint32_t> dx = advances;

@@ -28,7 +28,7 @@ public:
     EmfBuilder& Font(int32_t height, const std::string& face, int32_t escapement = 0);
     EmfBuilder& Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Wide text at the reference point, each character at its advance.
-    EmfBuilder& Text(int32_t x, int32_t y, const std::string& text, const std::vector<uint32_t>& advances,
+    EmfBuilder& Text(int32_t x, int32_t y, const std::u16string& text, const std::vector<uint32_t>& advances,
                      uint32_t options = 0);
 
     void* Handles() const { return handles_; }
