@@ -163,3 +163,281 @@ TEST_F(PvStandardPreviewWidgetTest, FormDataLaysTheWindowOutAsDesigned) {
     EXPECT_EQ(ButtonOf(*form->LoadReport)->toolTip().toStdString(), "Load Report");
     EXPECT_EQ(ButtonOf(*form->ExitButton)->text().toStdString(), "&Close");
 }
+
+namespace {
+
+// Reads the whole file.
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST_F(PvStandardPreviewWidgetTest, PagingTheEmptyReportRewritesTheStatusAndChangesNothingElse) {
+    Open(0);
+    for (TToolButton* button : {window->FirstPage, window->PreviousPage, window->ToolButton2, window->LastPage}) {
+        window->StatusBar->Panels(1)->SetText("scribbled");
+        QTest::mouseClick(ButtonOf(*button), Qt::LeftButton);
+        EXPECT_EQ(PanelText(*window, 1), "Page 1 of 0") << button->Name;
+        EXPECT_EQ(window->PvPreview->PageNumber, 1);
+        EXPECT_FALSE(window->PvPreview->PageImage->PageLoaded);
+    }
+}
+
+TEST_F(PvStandardPreviewWidgetTest, KeysPageAsTheirTableSaysAndStillReachTheFocusedControl) {
+    Open(5);
+    struct Case {
+        int32_t from;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int32_t to;
+    };
+    const std::vector<Case> cases{
+        {1, Qt::Key_PageDown, Qt::ControlModifier, 5},
+        {1, Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {1, Qt::Key_PageDown, Qt::NoModifier, 2},
+        {3, Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {3, Qt::Key_PageUp, Qt::ControlModifier | Qt::AltModifier, 2},
+        {3, Qt::Key_PageUp, Qt::NoModifier, 2},
+        {1, Qt::Key_End, Qt::NoModifier, 5},
+        {1, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, 5},
+        {4, Qt::Key_Home, Qt::NoModifier, 1},
+        {4, Qt::Key_Home, Qt::AltModifier, 1},
+        // Virtual-key codes 28, 29, 31 and 32.
+        {3, Qt::Key_Henkan, Qt::NoModifier, 3},
+        {3, Qt::Key_Muhenkan, Qt::NoModifier, 3},
+        {3, Qt::Key_Mode_switch, Qt::NoModifier, 3},
+        {3, Qt::Key_Space, Qt::NoModifier, 3},
+    };
+    QWidget* focused = WidgetOf(*window->PvPreview);
+    int reached = 0;
+    struct Counter : QObject {
+        int& count;
+        explicit Counter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress) ++count;
+            return false;
+        }
+    } counting(reached);
+    focused->installEventFilter(&counting);
+    for (const Case& c : cases) {
+        window->PvPreview->SetPageNumber(c.from);
+        window->UpdatePageStatus();
+        int before = reached;
+        // With its text given, so that keys without a letter go as well.
+        QTest::sendKeyEvent(QTest::Click, focused, static_cast<Qt::Key>(c.key), QString(), c.modifiers);
+        EXPECT_EQ(window->PvPreview->PageNumber, c.to) << c.key << " " << c.modifiers;
+        EXPECT_EQ(PanelText(*window, 1), "Page " + std::to_string(c.to) + " of 5") << c.key;
+        EXPECT_GT(reached, before) << "the focused control missed key " << c.key;
+    }
+}
+
+TEST_F(PvStandardPreviewWidgetTest, EscClosesWhateverModifierIsHeld) {
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)}) {
+        ReportStandIn other;
+        auto* opened = TPvStandardPreview::CreateForPrinter(Application, other.Printer.get());
+        opened->ShowWithStatus();
+        QTest::keyClick(WidgetOf(*opened->PvPreview), Qt::Key_Escape, modifiers);
+        EXPECT_EQ(other.Printer, nullptr) << modifiers;
+        EXPECT_EQ(opened->ReportPrinter, nullptr);
+        EXPECT_FALSE(WidgetOf(*opened)->isVisible());
+        Application->ProcessMessages();
+        EXPECT_FALSE(Owns(opened)) << "the released window is still there";
+    }
+}
+
+TEST_F(PvStandardPreviewWidgetTest, ClosingDetachesBeforeTellingTheReportAndLeavesNoPrinter) {
+    Open(2);
+    QTest::mouseClick(ButtonOf(*window->ExitButton), Qt::LeftButton);
+    EXPECT_FALSE(report.ActiveWhenClosed);
+    EXPECT_EQ(report.NotifyWhenClosed, nullptr);
+    EXPECT_EQ(report.Printer, nullptr);
+    EXPECT_EQ(window->ReportPrinter, nullptr);
+    EXPECT_EQ(window->PvPreview->ReportPrinter, nullptr);
+    // Without a printer the handlers do nothing; a second close only frees.
+    window->StatusBar->Panels(1)->SetText("closed");
+    for (auto handler :
+         {&TPvStandardPreview::FirstPageClick, &TPvStandardPreview::NextPageClick, &TPvStandardPreview::LastPageClick,
+          &TPvStandardPreview::PrintClick, &TPvStandardPreview::PrintSetupClick, &TPvStandardPreview::LoadClick,
+          &TPvStandardPreview::SaveClick})
+        (window->*handler)(window);
+    window->PvPreviewPageAvailable(window->PvPreview, 1);
+    EXPECT_EQ(PanelText(*window, 1), "closed");
+    EXPECT_TRUE(dialogs->Requests.empty());
+    TCloseAction action = caHide;
+    window->FormClose(window, action);
+    EXPECT_EQ(action, caFree);
+}
+
+TEST_F(PvStandardPreviewWidgetTest, CloseBoxClosesTheSameWay) {
+    Open(1);
+    WidgetOf(*window)->close();
+    EXPECT_FALSE(report.ActiveWhenClosed);
+    EXPECT_EQ(report.Printer, nullptr);
+    EXPECT_EQ(window->ReportPrinter, nullptr);
+}
+
+TEST_F(PvStandardPreviewWidgetTest, ZoomCommandWhoseMessagesCloseTheWindowEndsWithoutThePrinter) {
+    Open(2);
+    // The window manager's close request waits in the queue.
+    QCoreApplication::postEvent(WidgetOf(*window), new QCloseEvent);
+    QTest::mouseClick(ButtonOf(*window->ZoomFit), Qt::LeftButton);
+    EXPECT_EQ(report.Printer, nullptr);
+    EXPECT_EQ(window->PvPreview->ReportPrinter, nullptr);
+    EXPECT_EQ(window->PvPreview->ZoomMode, FitWholePage);
+    EXPECT_TRUE(window->ZoomFit->Down());
+}
+
+TEST_F(PvStandardPreviewWidgetTest, ZoomButtonsFormOneGroupAndPressingTheDownOneKeepsItDown) {
+    Open(1);
+    QTest::mouseClick(ButtonOf(*window->ZoomFit), Qt::LeftButton);
+    EXPECT_EQ(window->PvPreview->ZoomMode, FitWholePage);
+    EXPECT_EQ((std::vector<bool>{window->ZoomFit->Down(), window->Zoom100->Down(), window->ZoomToWidth->Down()}),
+              (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(ButtonOf(*window->ZoomToWidth)->isChecked());
+    QTest::mouseClick(ButtonOf(*window->ZoomFit), Qt::LeftButton);
+    EXPECT_TRUE(window->ZoomFit->Down());
+    EXPECT_TRUE(ButtonOf(*window->ZoomFit)->isChecked());
+    QTest::mouseClick(ButtonOf(*window->Zoom100), Qt::LeftButton);
+    EXPECT_EQ(window->PvPreview->Zoom, 100);
+    EXPECT_EQ(window->PvPreview->ZoomMode, FixedZoom);
+    EXPECT_EQ((std::vector<bool>{window->ZoomFit->Down(), window->Zoom100->Down(), window->ZoomToWidth->Down()}),
+              (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(PvStandardPreviewWidgetTest, LoadAsksForAReportFileAndShowsItsFirstPage) {
+    Open(0);
+    dialogs->Answer(ReportFile("five.pvx", 5));
+    QTest::mouseClick(ButtonOf(*window->LoadReport), Qt::LeftButton);
+    ASSERT_EQ(dialogs->Requests.size(), 1u);
+    const FileDialogRequest& asked = dialogs->Requests[0];
+    EXPECT_EQ(asked.Kind, FileDialogKind::Open);
+    EXPECT_EQ(asked.Title, "Load report");
+    ASSERT_EQ(asked.Filters.size(), 1u);
+    EXPECT_EQ(asked.Filters[0].Description, "Pagivex file (*.PVX)");
+    EXPECT_EQ(asked.Filters[0].Patterns, "*.PVX");
+    EXPECT_EQ(asked.FilterIndex, 1);
+    EXPECT_FALSE(asked.FileMustExist);
+    EXPECT_EQ(PanelText(*window, 1), "Page 1 of 5");
+    EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded);
+    EXPECT_FALSE(ButtonOf(*window->PrintSetup)->isEnabled());
+    EXPECT_TRUE(ButtonOf(*window->Print)->isEnabled());
+}
+
+TEST_F(PvStandardPreviewWidgetTest, LoadOfAMissingFileSaysSoAndChangesNothing) {
+    Open(0);
+    dialogs->Answer(ReportFile("two.pvx", 2));
+    window->LoadClick(window->LoadReport);
+    window->NextPageClick(window);
+    dialogs->Answer(folder.File("missing.pvx"));
+    window->LoadClick(window->LoadReport);
+    EXPECT_EQ(dialogs->Messages, std::vector<std::string>{"File does not exist"});
+    EXPECT_EQ(PanelText(*window, 1), "Page 2 of 2");
+    EXPECT_EQ(Printer().PageTotal, 2);
+    EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded);
+    EXPECT_FALSE(window->PrintSetup->Enabled());
+}
+
+TEST_F(PvStandardPreviewWidgetTest, CancelledLoadDoesNothing) {
+    Open(0);
+    dialogs->Cancel();
+    window->LoadClick(window->LoadReport);
+    EXPECT_EQ(dialogs->Requests.size(), 1u);
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_TRUE(window->PrintSetup->Enabled());
+    EXPECT_EQ(PanelText(*window, 1), "Page 1 of 0");
+}
+
+TEST_F(PvStandardPreviewWidgetTest, LoadOfAFileWithoutPagesKeepsThePageNumber) {
+    Open(0);
+    dialogs->Answer(ReportFile("five.pvx", 5));
+    window->LoadClick(window->LoadReport);
+    window->NextPageClick(window);
+    window->NextPageClick(window);
+    dialogs->Answer(ReportFile("none.pvx", 0));
+    window->LoadClick(window->LoadReport);
+    EXPECT_EQ(window->PvPreview->PageNumber, 3);
+    EXPECT_FALSE(window->PvPreview->PageImage->PageLoaded);
+    EXPECT_EQ(PanelText(*window, 1), "Page 3 of 0");
+    EXPECT_FALSE(window->PrintSetup->Enabled());
+    EXPECT_TRUE(window->Print->Enabled());
+}
+
+TEST_F(PvStandardPreviewWidgetTest, LandscapeFileAfterAPortraitPageKeepsThePortraitFrame) {
+    Open(0);
+    dialogs->Answer(ReportFile("portrait.pvx", 1, 794, 1123));
+    window->LoadClick(window->LoadReport);
+    window->ZoomToWidthClick(window->ZoomToWidth);
+    int32_t width = window->PvPreview->PageImage->Width();
+    int32_t height = window->PvPreview->PageImage->Height();
+    ASSERT_GT(height, width);
+    dialogs->Answer(ReportFile("landscape.pvx", 1, 1123, 794));
+    window->LoadClick(window->LoadReport);
+    EXPECT_GT(Printer().OrientedWidth(), Printer().OrientedLength());
+    EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded);
+    EXPECT_EQ(window->PvPreview->PageImage->Width(), width);
+    EXPECT_EQ(window->PvPreview->PageImage->Height(), height);
+    window->ZoomToWidthClick(window->ZoomToWidth);
+    EXPECT_LT(window->PvPreview->PageImage->Height(), window->PvPreview->PageImage->Width());
+}
+
+TEST_F(PvStandardPreviewWidgetTest, ErrorOfADamagedFileReachesTheApplicationAndTheWindowGoesOn) {
+    Open(0);
+    dialogs->Answer(ReportFile("two.pvx", 2));
+    window->LoadClick(window->LoadReport);
+    window->NextPageClick(window);
+    // A report file cut off inside its first page.
+    std::string damaged = ReportFile("damaged.pvx", 1);
+    std::filesystem::resize_file(damaged, 150);
+    dialogs->Answer(damaged);
+    CaughtExceptions caught;
+    QTest::mouseClick(ButtonOf(*window->LoadReport), Qt::LeftButton);
+    EXPECT_EQ(caught.Messages.size(), 1u);
+    EXPECT_EQ(PanelText(*window, 1), "Page 2 of 2");
+    EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded);
+    // The window still takes commands.
+    QTest::mouseClick(ButtonOf(*window->FirstPage), Qt::LeftButton);
+    EXPECT_EQ(PanelText(*window, 1).rfind("Page 1 of", 0), 0u);
+}
+
+TEST_F(PvStandardPreviewWidgetTest, SaveBeforeAnyLoadWritesTheEmptyRunAndAddsTheExtension) {
+    Open(0);
+    dialogs->Answer(folder.File("saved"));
+    QTest::mouseClick(ButtonOf(*window->SaveReport), Qt::LeftButton);
+    ASSERT_EQ(dialogs->Requests.size(), 1u);
+    const FileDialogRequest& asked = dialogs->Requests[0];
+    EXPECT_EQ(asked.Kind, FileDialogKind::Save);
+    EXPECT_EQ(asked.Title, "Save report");
+    ASSERT_EQ(asked.Filters.size(), 1u);
+    EXPECT_EQ(asked.Filters[0].Description, "Pagivex file(*.PVX)");
+    EXPECT_FALSE(asked.ConfirmReplace);
+    std::vector<unsigned char> bytes = FileBytes(folder.File("saved.PVX"));
+    ASSERT_EQ(bytes.size(), 128u);
+    EXPECT_EQ(bytes[8] | bytes[9] << 8 | bytes[10] << 16 | bytes[11] << 24, 0);
+    EXPECT_EQ(bytes[25], 0);
+}
+
+TEST_F(PvStandardPreviewWidgetTest, ProgressShowsInStepsOfFiveAndEmptiesAtTheEnd) {
+    Open(0);
+    std::vector<std::string> shown;
+    for (int progress : {3, 7, 9, 12, 100}) {
+        PostMessageA(window->PvPreview->Handle(), ProgressUpdateMessage, static_cast<WPARAM>(progress), 0);
+        Application->ProcessMessages();
+        shown.push_back(PanelText(*window, 0));
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"0%", "7%", "7%", "12%", ""}));
+    EXPECT_EQ(window->ProgressShown, 100);
+}
+
+TEST_F(PvStandardPreviewWidgetTest, DocumentTitleBecomesTheCaptionAndAFinishedPrinterEnablesPrint) {
+    RunPages(Printer(), 1);
+    Application->ProcessMessages();
+    Printer().DocumentTitle = "Quarterly sales";
+    window = TPvStandardPreview::CreateForPrinter(Application, &Printer());
+    EXPECT_EQ(window->Caption(), "Quarterly sales");
+    EXPECT_TRUE(window->Print->Enabled());
+    EXPECT_FALSE(window->PrintSetup->Enabled());
+}
