@@ -187,6 +187,7 @@ TEST_F(PvStandardPreviewWidgetTest, PagingTheEmptyReportRewritesTheStatusAndChan
 
 TEST_F(PvStandardPreviewWidgetTest, KeysPageAsTheirTableSaysAndStillReachTheFocusedControl) {
     Open(5);
+    window->PvPreview->SetZoom(200);
     struct Case {
         int32_t from;
         int key;
@@ -228,6 +229,8 @@ TEST_F(PvStandardPreviewWidgetTest, KeysPageAsTheirTableSaysAndStillReachTheFocu
         // With its text given, so that keys without a letter go as well.
         QTest::sendKeyEvent(QTest::Click, focused, static_cast<Qt::Key>(c.key), QString(), c.modifiers);
         EXPECT_EQ(window->PvPreview->PageNumber, c.to) << c.key << " " << c.modifiers;
+        // The preview receives the key but scrolls by its bars only.
+        EXPECT_EQ(window->PvPreview->VertScrollBar.Position(), 0) << c.key;
         EXPECT_EQ(PanelText(*window, 1), "Page " + std::to_string(c.to) + " of 5") << c.key;
         EXPECT_GT(reached, before) << "the focused control missed key " << c.key;
     }
