@@ -174,7 +174,7 @@ void PressKey(Display* display, KeySym key) {
 
 // The number of marks on one row of the screen, read from the server.
 int MarksOnRow(Display* display, const WindowGeometry& window, const PaperOnScreen& paper) {
-    const int y = paper.Top + (PageMark::Top + PageMark::Size / 2) * paper.Height / PageMark::PaperLength;
+    const int y = paper.Top + (PageMark::Top + PageMark::Size / 2) * paper.Width / PageMark::PaperWidth;
     XImage* row = XGetImage(display, DefaultRootWindow(display), window.X + paper.Left, window.Y + y, paper.Width, 1,
                             AllPlanes, ZPixmap);
     if (!row) return -1;
@@ -182,7 +182,7 @@ int MarksOnRow(Display* display, const WindowGeometry& window, const PaperOnScre
     for (int x = 0; x < paper.Width; ++x) line.Pixels[x] = static_cast<uint32_t>(XGetPixel(row, x, 0)) & 0xFFFFFF;
     XDestroyImage(row);
     // The row as a paper of the same width whose mark row is row 0.
-    PaperOnScreen strip{0, -(PageMark::Top + PageMark::Size / 2) * paper.Height / PageMark::PaperLength, paper.Width,
+    PaperOnScreen strip{0, -(PageMark::Top + PageMark::Size / 2) * paper.Width / PageMark::PaperWidth, paper.Width,
                         paper.Height, true};
     return PageMark::Read(line, strip);
 }

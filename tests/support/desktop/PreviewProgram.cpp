@@ -96,14 +96,16 @@ bool PreviewProgram::LocateToolBar() {
         background[y] = CommonestColour(shot, y);
         for (int x = 0; x < shot.Width; ++x) standing[y] += Contrast(shot.At(x, y), background[y]) > 60;
     }
-    int top = -1, bottom = -1;
+    // Frames and dividers stand out in a few rows of their own; the glyphs
+    // make the busiest band, whose rows may be a few apart.
+    int top = -1, bottom = -1, best = 0;
     for (int y = 0; y < searched; ++y) {
-        if (standing[y] >= 30) {
-            if (top < 0) top = y;
-            bottom = y;
-        } else if (top >= 0) {
-            break;
-        }
+        if (standing[y] < 30) continue;
+        int last = y, total = 0;
+        for (int next = y; next < searched && next <= last + 3; ++next)
+            if (standing[next] >= 30) last = next, total += standing[next];
+        if (total > best) best = total, top = y, bottom = last;
+        y = last;
     }
     if (top < 0) {
         toolBarProblem_ = "no row of glyphs near the top of the window";

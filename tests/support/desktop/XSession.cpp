@@ -202,15 +202,22 @@ std::string XSession::MessageText(XWindowId box) {
         std::chrono::seconds(10),
         [&] {
             Image shot = Capture(box);
-            // The message is the ink that reaches furthest right in the box's
-            // upper part: an icon stands left of it, the buttons below.
+            // The message is the first band of rows with ink from the top (an
+            // icon beside it may run on a little), its buttons lie below a
+            // blank row; a click goes on the text's rightmost ink.
             int textX = -1, textY = -1;
-            for (int y = 0; y < shot.Height * 6 / 10; ++y)
-                for (int x = shot.Width - 1; x > textX; --x)
+            bool inBand = false;
+            for (int y = 0; y < shot.Height; ++y) {
+                bool ink = false;
+                for (int x = shot.Width - 1; x >= 0; --x)
                     if (Luma(shot.At(x, y)) < 100) {
-                        textX = x, textY = y;
+                        ink = true;
+                        if (x > textX) textX = x, textY = y;
                         break;
                     }
+                if (ink) inBand = true;
+                if (!ink && inBand) break;
+            }
             if (textX < 0) return false;
             Run("xdotool mousemove --sync --window " + std::to_string(box) + " " + std::to_string(textX - 1) + " " +
                 std::to_string(textY) + " click --repeat 3 --delay 80 1");
