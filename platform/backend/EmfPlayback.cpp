@@ -119,6 +119,44 @@ QList<qreal> WideDashes(uint32_t style) {
     }
 }
 
+// A hatch as an 8 x 8 texture of its lines on clear ground. The toolkit's
+// own hatch brushes keep pixmaps in a cache that its shutdown then frees
+// after the pixmap system is gone, which crashed the program on exit.
+QImage HatchImage(Qt::BrushStyle hatch, QColor color) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool horizontal = y == 7, vertical = x == 7;
+            const bool down = x == y, up = x + y == 7;
+            bool set = false;
+            switch (hatch) {
+                case Qt::HorPattern:
+                    set = horizontal;
+                    break;
+                case Qt::VerPattern:
+                    set = vertical;
+                    break;
+                case Qt::FDiagPattern:
+                    set = down;
+                    break;
+                case Qt::BDiagPattern:
+                    set = up;
+                    break;
+                case Qt::CrossPattern:
+                    set = horizontal || vertical;
+                    break;
+                case Qt::DiagCrossPattern:
+                    set = down || up;
+                    break;
+                default:
+                    set = true;
+            }
+            if (set) image.setPixel(x, y, color.rgba());
+        }
+    return image;
+}
+
 QPainter::CompositionMode RasterMode(uint32_t rop2) {
     switch (rop2) {
         case U_R2_BLACK:
@@ -424,7 +462,7 @@ void EmfPlayback::State::FillDevice(const QPainterPath& device, const EmfBrush& 
             break;
         case EmfBrush::Hatched:
             if (dc_.opaque) painter_.fillPath(area, dc_.backColor);
-            painter_.fillPath(area, QBrush(color, brush.hatch));
+            painter_.fillPath(area, QBrush(HatchImage(brush.hatch, color)));
             break;
         case EmfBrush::Pattern: {
             QImage pattern = brush.pattern;
@@ -1172,7 +1210,13 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         painter_.setTransform(frame);
     }
     if (dc_.opaque && !(options & U_ETO_OPAQUE)) painter_.fillRect(cellBox, dc_.backColor);
-    if (LettersShow(frame, metrics.ascent())) {
+    // Letters larger than several times the target show only the inside
+    // of a stroke, and filling their outlines costs the rasteriser their
+    // whole extent: they are left out, as are letters wholly outside.
+    const QRectF visible = toTarget_.mapRect(cullArea_);
+    const double largest = std::max(visible.width(), visible.height());
+    const double letterHeight = frame.mapRect(QRectF(0, 0, 1, ascent + descent)).height();
+    if (LettersShow(frame, metrics.ascent()) && letterHeight < 4 * largest + 64) {
         painter_.setPen(dc_.textColor);
         painter_.setFont(text.font);
         if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);
@@ -1181,6 +1225,9 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         QList<quint32> glyphs;
         QList<QPointF> glyphPositions;
         for (size_t i = 0; i < pieces.size(); ++i) {
+            const QRectF letter(x0 + positions[i], baseline - ascent, std::max(positions[i + 1] - positions[i], ascent),
+                                ascent + descent);
+            if (!Meets(frame.mapRect(letter), visible)) continue;
             const QPointF at((x0 + positions[i]) * inv, baseline * inv);
             const QList<quint32> index = raw.isValid() ? raw.glyphIndexesForString(pieces[i]) : QList<quint32>();
             if (index.size() == 1 && index[0] != 0) {

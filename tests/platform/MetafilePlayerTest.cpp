@@ -446,3 +446,28 @@ TEST(MetafilePlayerTest, SymbolFacesDrawTheirSigns) {
     EXPECT_FALSE(SamePixels(*drawn("Wingdings", u"\u00FC"), *drawn("DejaVu Sans", u"\u00FC")));
     EXPECT_GT(InkOf(*drawn("Wingdings", u"\uF0FC")).right, 0);
 }
+
+// A hatched brush draws its lines in its colour, and the gaps between them
+// in the background colour only when the background mode is opaque.
+TEST(MetafilePlayerTest, HatchedBrushFillsItsGapsOnlyWhenOpaque) {
+    for (uint32_t mode : {U_TRANSPARENT, U_OPAQUE}) {
+        EmfBuilder image(100, 100);
+        uint32_t handle = 0;
+        image.Add(createbrushindirect_set(&handle, static_cast<EMFHANDLES*>(image.Handles()),
+                                          logbrush_set(U_BS_HATCHED, colorref3_set(0, 0, 255), U_HS_CROSS)));
+        image.Add(selectobject_set(handle, static_cast<EMFHANDLES*>(image.Handles())));
+        image.Add(U_EMRSETBKMODE_set(mode)).Add(U_EMRSETBKCOLOR_set(colorref3_set(255, 255, 0)));
+        image.NullPen().Rectangle(10, 10, 90, 90);
+        auto bitmap = Drawn(image.Finish(), 100, 100);
+        int blue = 0, white = 0, yellow = 0;
+        for (int y = 20; y < 80; ++y)
+            for (int x = 20; x < 80; ++x) {
+                const TColor c = bitmap->Pixel(x, y);
+                blue += c == kBlue, white += c == clWhite, yellow += c == kYellow;
+            }
+        EXPECT_GT(blue, 60 * 60 / 8) << mode;
+        EXPECT_EQ(white > 0, mode == U_TRANSPARENT) << mode;
+        EXPECT_EQ(yellow > 0, mode == U_OPAQUE) << mode;
+        EXPECT_EQ(bitmap->Pixel(5, 50), clWhite);
+    }
+}
