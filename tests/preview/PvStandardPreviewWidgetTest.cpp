@@ -255,6 +255,7 @@ TEST_F(PvStandardPreviewWidgetTest, EscClosesWhateverModifierIsHeld) {
 TEST_F(PvStandardPreviewWidgetTest, ClosingDetachesBeforeTellingTheReportAndLeavesNoPrinter) {
     Open(2);
     QTest::mouseClick(ButtonOf(*window->ExitButton), Qt::LeftButton);
+    ASSERT_TRUE(Owns(window)) << "released before its message was handled";
     EXPECT_FALSE(report.ActiveWhenClosed);
     EXPECT_EQ(report.NotifyWhenClosed, nullptr);
     EXPECT_EQ(report.Printer, nullptr);
@@ -262,11 +263,14 @@ TEST_F(PvStandardPreviewWidgetTest, ClosingDetachesBeforeTellingTheReportAndLeav
     EXPECT_EQ(window->PvPreview->ReportPrinter, nullptr);
     // Without a printer the handlers do nothing; a second close only frees.
     window->StatusBar->Panels(1)->SetText("closed");
-    for (auto handler :
-         {&TPvStandardPreview::FirstPageClick, &TPvStandardPreview::NextPageClick, &TPvStandardPreview::LastPageClick,
-          &TPvStandardPreview::PrintClick, &TPvStandardPreview::PrintSetupClick, &TPvStandardPreview::LoadClick,
-          &TPvStandardPreview::SaveClick})
-        (window->*handler)(window);
+    TPvStandardPreview& closed = *window;
+    closed.FirstPageClick(&closed);
+    closed.NextPageClick(&closed);
+    closed.LastPageClick(&closed);
+    closed.PrintClick(&closed);
+    closed.PrintSetupClick(&closed);
+    closed.LoadClick(&closed);
+    closed.SaveClick(&closed);
     window->PvPreviewPageAvailable(window->PvPreview, 1);
     EXPECT_EQ(PanelText(*window, 1), "closed");
     EXPECT_TRUE(dialogs->Requests.empty());
@@ -443,4 +447,14 @@ TEST_F(PvStandardPreviewWidgetTest, DocumentTitleBecomesTheCaptionAndAFinishedPr
     EXPECT_EQ(window->Caption(), "Quarterly sales");
     EXPECT_TRUE(window->Print->Enabled());
     EXPECT_FALSE(window->PrintSetup->Enabled());
+}
+
+TEST_F(PvStandardPreviewWidgetTest, AltAndTheUnderlinedLetterPressTheCloseButton) {
+    Open(1);
+    QTest::keyClick(WidgetOf(*window->PvPreview), Qt::Key_C, Qt::AltModifier);
+    // The toolkit shows the button pressed for a moment before it clicks.
+    QTest::qWait(300);
+    Application->ProcessMessages();
+    EXPECT_EQ(report.Printer, nullptr);
+    EXPECT_FALSE(Owns(window)) << "the closed window was not released";
 }
