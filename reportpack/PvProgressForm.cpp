@@ -1,6 +1,7 @@
 #include "reportpack/PvProgressForm.h"
 
 #include "platform/classlib/ProgressBar.h"
+#include "platform/classlib/SpeedButton.h"
 #include "printing/PvMessages.h"
 #include "printing/PvPrinter.h"
 
@@ -10,13 +11,19 @@ namespace {
 void ReadPvProgressForm(TPvProgressForm& form) {
     form.Name = "PvProgressForm";
     form.SetCaption("Printing progress");
-    form.SetClientSize(300, 40);
+    form.SetClientSize(300, 72);
     form.Position = poScreenCenter;
     form.ProgressBar = new TProgressBar(&form);
     form.ProgressBar->Name = "ProgressBar";
     form.ProgressBar->SetBounds(12, 12, 276, 16);
     form.ProgressBar->SetRange(0, 100);
     form.ProgressBar->SetParent(&form);
+    form.CancelButton = new TSpeedButton(&form);
+    form.CancelButton->Name = "CancelButton";
+    form.CancelButton->SetBounds(112, 40, 75, 22);
+    form.CancelButton->SetCaption("Cancel");
+    form.CancelButton->OnClick = [&form](TObject* Sender) { form.CancelButtonClick(Sender); };
+    form.CancelButton->SetParent(&form);
 }
 
 }  // namespace
@@ -29,6 +36,10 @@ TPvProgressForm::TPvProgressForm(TComponent* owner, TPvPrinter* printer) : TForm
 }
 
 TPvProgressForm::~TPvProgressForm() { DestroyHandle(); }
+
+void TPvProgressForm::CancelButtonClick(TObject* /*Sender*/) {
+    if (printer_) printer_->RequestCancel();
+}
 
 void TPvProgressForm::WMProgressUpdate(TMessage& /*message*/) {
     if (!printer_) return;

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
 #include "platform/classlib/Application.h"
 #include "platform/classlib/ProgressBar.h"
+#include "platform/classlib/SpeedButton.h"
 #include "printing/PvMessages.h"
 #include "printing/PvPrinter.h"
 #include "reportpack/PvProgressForm.h"
 #include "reportpack/PvReport.h"
 #include "tests/support/ScriptedPrintDriver.h"
+#include "tests/support/ToolkitWidgets.h"
 
 namespace {
 
@@ -58,4 +61,26 @@ TEST(PvProgressFormWidgetTest, TheProgressWindowShowsTheRunsProgressInStepsOfFiv
     EXPECT_EQ(windowsDuringRun, 1);
     EXPECT_EQ(shown, (std::vector<int32_t>{0, 0, 10, 10, 100}));
     EXPECT_EQ(ProgressWindowsOnScreen(), 0);
+}
+
+TEST(PvProgressFormWidgetTest, CancelStopsTheRunAndThePagesPrintedSoFarGoOut) {
+    ScriptedPrintDriver& driver = InstallScriptedPrintDriver();
+    driver.Add("Office");
+    ProgressReport report(nullptr);
+    int pages = 0;
+    report.Bands = [&](TPvPrinter& printer) {
+        auto* progress = dynamic_cast<TPvProgressForm*>(printer.NotifyWindow);
+        ASSERT_NE(progress, nullptr);
+        for (; pages < 10 && !printer.CancelRequested; ++pages) {
+            printer.NewPage();
+            if (pages == 1) QTest::mouseClick(WidgetOf(*progress->CancelButton), Qt::LeftButton);
+            Application->ProcessMessages();
+        }
+    };
+    PostMessageA(report.Handle(), PrintRequestMessage, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(pages, 2);
+    ASSERT_EQ(driver.Jobs.size(), 1u);
+    EXPECT_TRUE(driver.Jobs[0].Ended);
+    EXPECT_EQ(driver.Jobs[0].Sheets.size(), 2u);
 }
