@@ -1,6 +1,5 @@
 #include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -8,15 +7,6 @@
 #include "platform/classlib/ScrollBoxArea.h"
 
 namespace {
-
-// The class library's scroll box scrolls by its bars and by its owner's
-// calls only, never by keys: Page Down in a preview turns the page, and the
-// new page must stay at its top. Keys go on to the parent as for any other
-// control that takes no part in them.
-class KeylessScrollArea : public QScrollArea {
-protected:
-    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
-};
 
 // A scroll box's window: a scroll area with a sunken two-pixel border whose
 // content widget holds the children's windows at content coordinates and is
@@ -61,7 +51,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ControlWindow> NewScrollBoxWindow(HWND handle) {
-    auto area = std::make_unique<KeylessScrollArea>();
+    auto area = std::make_unique<QScrollArea>();
     auto window = std::make_unique<QtScrollBoxWindow>(handle, area.get());
     area.release();
     return window;

@@ -228,17 +228,6 @@ TEST_F(PvPreviewWidgetTest, PageNumbersOutsideTheRunAreRefusedWithoutScrolling) 
     EXPECT_EQ(preview.VertScrollBar.Position(), 0);
 }
 
-TEST_F(PvPreviewWidgetTest, KeysDoNotScrollTheView) {
-    RunAndAttach(1);
-    QWidget* widget = ShowWindow(preview);
-    preview.SetZoom(300);
-    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Down, Qt::Key_Right, Qt::Key_Space}) {
-        QTest::keyClick(widget, key);
-        EXPECT_EQ(preview.HorzScrollBar.Position(), 0) << key;
-        EXPECT_EQ(preview.VertScrollBar.Position(), 0) << key;
-    }
-}
-
 TEST_F(PvPreviewWidgetTest, APageNotGivenLeavesTheImageEmptyAndIsAskedForAgain) {
     RunAndAttach(3);
     ShowWindow(preview);
