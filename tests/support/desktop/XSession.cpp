@@ -191,6 +191,15 @@ void XSession::Click(XWindowId window, int x, int y) {
 }
 
 void XSession::MovePointer(XWindowId window, int x, int y) {
+    // xdotool's wait for the move would wait for ever on a pointer that is
+    // there already.
+    Display* display = Dpy(display_);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons) && windowX == x &&
+        windowY == y)
+        return;
     Run("xdotool mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) + " " +
         std::to_string(y));
 }
