@@ -4,17 +4,21 @@
 
 namespace {
 
-std::unique_ptr<PrintDialogDriver>& DriverSlot() {
-    static std::unique_ptr<PrintDialogDriver> driver;
+std::shared_ptr<PrintDialogDriver>& DriverSlot() {
+    static std::shared_ptr<PrintDialogDriver> driver;
     return driver;
 }
 
 }  // namespace
 
-void SetPrintDialogDriver(std::unique_ptr<PrintDialogDriver> driver) { DriverSlot() = std::move(driver); }
+std::shared_ptr<PrintDialogDriver> SetPrintDialogDriver(std::shared_ptr<PrintDialogDriver> driver) {
+    std::shared_ptr<PrintDialogDriver> previous = DriverSlot();
+    DriverSlot() = std::move(driver);
+    return previous;
+}
 
 PrintDialogDriver& InstalledPrintDialogDriver() {
-    std::unique_ptr<PrintDialogDriver>& driver = DriverSlot();
-    if (!driver) driver = std::make_unique<QtPrintDialogDriver>();
+    std::shared_ptr<PrintDialogDriver>& driver = DriverSlot();
+    if (!driver) driver = std::make_shared<QtPrintDialogDriver>();
     return *driver;
 }

@@ -34,5 +34,6 @@ public:
 };
 
 // Installs the driver for the process; none goes back to the toolkit's.
-void SetPrintDialogDriver(std::unique_ptr<PrintDialogDriver> driver);
+// Returns the one installed before, for a test to put back.
+std::shared_ptr<PrintDialogDriver> SetPrintDialogDriver(std::shared_ptr<PrintDialogDriver> driver);
 PrintDialogDriver& InstalledPrintDialogDriver();

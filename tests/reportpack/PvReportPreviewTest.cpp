@@ -16,6 +16,7 @@
 #include "printing/PrinterSettings.h"
 #include "printing/PvMessages.h"
 #include "printing/PvPrinter.h"
+#include "printing/ReportExportFilter.h"
 #include "reportpack/PvReport.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/ReportRun.h"
@@ -179,8 +180,8 @@ TEST_F(PvReportPreviewTest, SaveBeforeAnyLoadWritesAnEmptyUncodedReportFile) {
 }
 
 TEST_F(PvReportPreviewTest, PrinterSetupChoicesReachOnlyTheReportsOwnLaterRuns) {
-    ScriptedPrintDialog& dialog = InstallScriptedPrintDialog();
-    dialog.Answer = [](PrintDialogChoices& choices) {
+    std::shared_ptr<ScriptedPrintDialog> dialog = ScriptedPrintDialog::Install();
+    dialog->Answer = [](PrintDialogChoices& choices) {
         choices.PrinterIndex = 1;
         choices.Copies = 2;
         choices.Orientation = poLandscape;
@@ -210,8 +211,8 @@ TEST_F(PvReportPreviewTest, PrinterSetupChoicesReachOnlyTheReportsOwnLaterRuns) 
                  shown.LoadReportFile(file);
                  shown.PrintStoredPages();  // the file prints with the preview printer's settings
              }});
-    ASSERT_EQ(dialog.Shown.size(), 1u);
-    const PrintDialogChoices& preset = dialog.Shown[0];
+    ASSERT_EQ(dialog->Shown.size(), 1u);
+    const PrintDialogChoices& preset = dialog->Shown[0];
     EXPECT_EQ(preset.PrinterIndex, -1);
     EXPECT_EQ(preset.Copies, 1);
     EXPECT_EQ(preset.Orientation, poPortrait);
@@ -230,24 +231,22 @@ TEST_F(PvReportPreviewTest, PrinterSetupChoicesReachOnlyTheReportsOwnLaterRuns) 
     ASSERT_TRUE(job.DeviceMode);
     EXPECT_EQ(job.DeviceMode->dmCopies, 1);
     EXPECT_EQ(job.DeviceMode->dmOrientation, DMORIENT_PORTRAIT);
-    SetPrintDialogDriver(nullptr);
 }
 
 TEST_F(PvReportPreviewTest, ACancelledPrinterSetupChangesNothingAndARangeIsKeptOnlyWhenChosen) {
-    ScriptedPrintDialog& dialog = InstallScriptedPrintDialog();
+    std::shared_ptr<ScriptedPrintDialog> dialog = ScriptedPrintDialog::Install();
     report.PrinterSettings->FirstPage = 4;
     report.PrinterSettings->LastPage = 5;
     Preview({[&] { report.ReportPrinter()->ShowPrinterSetup(nullptr); },
              [&] {
                  EXPECT_EQ(report.PrinterSettings->FirstPage, 4);
-                 dialog.Answer = [](PrintDialogChoices& choices) { return choices.Copies = 4, true; };
+                 dialog->Answer = [](PrintDialogChoices& choices) { return choices.Copies = 4, true; };
                  report.ReportPrinter()->ShowPrinterSetup(nullptr);
              }});
-    EXPECT_EQ(dialog.Shown.size(), 2u);
+    EXPECT_EQ(dialog->Shown.size(), 2u);
     EXPECT_EQ(report.PrinterSettings->Copies, 4);
     EXPECT_EQ(report.PrinterSettings->FirstPage, 0);
     EXPECT_EQ(report.PrinterSettings->LastPage, 0);
-    SetPrintDialogDriver(nullptr);
 }
 
 TEST_F(PvReportPreviewTest, APreviewClosedDuringTheRunCancelsItAndReleasesThePrinterWithoutWaiting) {
@@ -264,4 +263,23 @@ TEST_F(PvReportPreviewTest, APreviewClosedDuringTheRunCancelsItAndReleasesThePri
     EXPECT_EQ(report.ReportPrinter(), nullptr);
     EXPECT_EQ(storedPages, std::vector<int32_t>{1});
     EXPECT_EQ(afterPreview.size(), 1u);
+}
+
+TEST_F(PvReportPreviewTest, AnExportRunsTheReportIntoAPrinterOfItsOwnBoundToTheFilterForTheRun) {
+    TReportExportFilter filter;
+    std::vector<bool> boundDuringRun;
+    TPvPrinter* shown = nullptr;
+    report.Bands = [&](TPvPrinter& printer) {
+        if (!shown || &printer == shown) return;  // the preview's own run
+        boundDuringRun = {filter.FilterStarted, filter.ExportPrinter == &printer, filter.ExportReport == &report,
+                          printer.OutputTarget == ToPageStore};
+    };
+    Preview({[&] {
+        shown = report.ReportPrinter();
+        shown->ExportWithFilter(&filter);
+        EXPECT_EQ(report.ReportPrinter(), shown);
+    }});
+    EXPECT_EQ(boundDuringRun, (std::vector<bool>{true, true, true, true}));
+    EXPECT_FALSE(filter.FilterStarted);
+    EXPECT_EQ(filter.ExportPrinter, nullptr);
 }

@@ -87,7 +87,6 @@ protected:
         // The program end: the application's components, the last made first.
         Application->DestroyComponents();
         Application->Terminated = false;
-        SetPrintDialogDriver(nullptr);
     }
 
     // The wait with the user's steps; the window is there once the run began.
@@ -179,8 +178,8 @@ TEST_F(ProgramWidgetTest, SaveBeforeAnyLoadWritesAReportFileWithoutPages) {
 }
 
 TEST_F(ProgramWidgetTest, PrinterSetupChangesTheReportsSettingsAndALoadedFilePrintsWithThePrintersOwn) {
-    ScriptedPrintDialog& dialog = InstallScriptedPrintDialog();
-    dialog.Answer = [](PrintDialogChoices& choices) {
+    std::shared_ptr<ScriptedPrintDialog> dialog = ScriptedPrintDialog::Install();
+    dialog->Answer = [](PrintDialogChoices& choices) {
         choices.Copies = 3;
         choices.Orientation = poLandscape;
         return true;
@@ -195,7 +194,7 @@ TEST_F(ProgramWidgetTest, PrinterSetupChangesTheReportsSettingsAndALoadedFilePri
                      Click(*window->Print);
                  },
                  [&] { PressEsc(*window); }});
-    ASSERT_EQ(dialog.Shown.size(), 1u);
+    ASSERT_EQ(dialog->Shown.size(), 1u);
     EXPECT_EQ(report->PrinterSettings->Copies, 3);
     EXPECT_EQ(report->Page.Orientation, poLandscape);
     ASSERT_EQ(driver.Jobs.size(), 1u);
