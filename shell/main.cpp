@@ -49,7 +49,10 @@ int main() {
         Application->Run();
         PvReport1->PreviewAndWait();
     } catch (const std::exception& error) {
+        // The program could not start its preview: said where a terminal
+        // shows it and in a message box, and the program ends.
         std::fprintf(stderr, "pagivex: %s\n", error.what());
+        Application->HandleException(error);
         exitCode = 1;
     }
     // The preview window goes before the report, the last made first.

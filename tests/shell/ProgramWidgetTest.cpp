@@ -78,7 +78,10 @@ protected:
     void SetUp() override {
         if (!ExportFilters) StartPvPrntrModule(&CreatePreviewInterface<TPvStandardPreviewInterface>);
         Application->ProcessMessages();
-        driver.Add("Office").DeviceMode = MakeDeviceMode(DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES);
+        // The default printer starts on Letter; the report's page is A4.
+        DEVMODEA letter = MakeDeviceMode(DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES);
+        letter.dmPaperSize = DMPAPER_LETTER;
+        driver.Add("Office").DeviceMode = letter;
         report = new WatchedReport(Application);
         report->AfterPreview = [this](TObject*) { ++afterPreview; };
     }
@@ -123,6 +126,8 @@ TEST_F(ProgramWidgetTest, TheWindowComesUpMaximizedAndEnablesPrintingWithTheFirs
         enabledDuringRun = window->Print->Enabled() || window->PrintSetup->Enabled();
         ScheduleSteps({[&] {
             enabledInWait = window->Print->Enabled() && window->PrintSetup->Enabled();
+            EXPECT_EQ(report->ReportPrinter()->PaperFormat(), A4);
+            EXPECT_EQ(report->ReportPrinter()->PaperOrientation(), poPortrait);
             status = window->StatusBar->Panels(1)->Text();
             PressEsc(*window);
         }});
