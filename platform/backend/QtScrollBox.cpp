@@ -1,3 +1,4 @@
+#include <QEvent>
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +27,18 @@ public:
     int32_t ScrollPosition(TScrollBarKind kind) const override { return Bar(kind)->value(); }
     void SetScrollPosition(TScrollBarKind kind, int32_t position) override { Bar(kind)->setValue(position); }
     void SetTracking(TScrollBarKind kind, bool tracking) override { Bar(kind)->setTracking(tracking); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A scroll box moves by its bars and the wheel only, as the class
+        // library's does; its keys go on to the window around it (the
+        // toolkit's scroll area would page and step through the content).
+        if (watched == Widget() && event->type() == QEvent::KeyPress) {
+            event->ignore();
+            return true;
+        }
+        return QtControlWindow::eventFilter(watched, event);
+    }
 
 private:
     QScrollBar* Bar(TScrollBarKind kind) const {
