@@ -76,7 +76,14 @@ TCustomPvReport::~TCustomPvReport() {
 
 void TCustomPvReport::PrintBands(TPvPrinter& /*printer*/) {}
 
-void TCustomPvReport::WMPreviewClosed(TMessage& /*message*/) {
+void TCustomPvReport::WMPreviewClosed(TMessage& message) {
+    // The window of an earlier preview closed: only its printer goes.
+    auto* closed = reinterpret_cast<TPvPrinter*>(message.LParam);
+    for (auto earlier = earlierPrinters_.begin(); earlier != earlierPrinters_.end(); ++earlier) {
+        if (earlier->get() != closed) continue;
+        earlierPrinters_.erase(earlier);
+        return;
+    }
     if (!running_) {
         ReleasePreviewPrinter();
         return;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/classlib/WinControl.h"
 #include "reportpack/PvReportPage.h"
@@ -66,6 +67,9 @@ private:
 
     // Owned from the preview's start until it closes.
     std::unique_ptr<TPvPrinter> previewPrinter_;
+    // Printers of earlier previews whose windows had not closed when the
+    // next preview began.
+    std::vector<std::unique_ptr<TPvPrinter>> earlierPrinters_;
     TPvPrinter* printer_ = nullptr;
     bool running_ = false;
     // Set when the preview closed during a run: the run ends with

@@ -20,7 +20,12 @@ void TCustomPvReport::PreviewAndWait() {
 
 void TCustomPvReport::OpenPreviewPrinter() {
     auto printer = std::make_unique<TPvPrinter>();
-    if (previewPrinter_) printer->NotifyWindow = previewPrinter_->NotifyWindow;
+    if (previewPrinter_) {
+        printer->NotifyWindow = previewPrinter_->NotifyWindow;
+        // The earlier preview's window may still show its printer, so it
+        // stays until that window closes or the report goes.
+        earlierPrinters_.push_back(std::move(previewPrinter_));
+    }
     printer->AfterPreviewHook = [this](TPvPrinter* Sender) { RaiseAfterPreview(Sender); };
     printer->AfterPrintHook = [this](TPvPrinter* Sender) { RaiseAfterPrint(Sender); };
     previewPrinter_ = std::move(printer);

@@ -283,3 +283,23 @@ TEST_F(PvReportPreviewTest, AnExportRunsTheReportIntoAPrinterOfItsOwnBoundToTheF
     EXPECT_FALSE(filter.FilterStarted);
     EXPECT_EQ(filter.ExportPrinter, nullptr);
 }
+
+TEST_F(PvReportPreviewTest, AnEarlierPreviewsPrinterStaysUntilItsOwnWindowCloses) {
+    preview.Actions = {[] { Application->Terminate(); }};
+    report.PreviewAndWait();
+    Application->Terminated = false;
+    TPvPrinter* first = report.ReportPrinter();
+    ASSERT_NE(first, nullptr);
+    ScriptedPreview second;
+    report.OnPreview = [&second](TObject* sender) { second.Attach(sender); };
+    second.Actions = {[] { Application->Terminate(); }};
+    report.PreviewAndWait();
+    Application->Terminated = false;
+    TPvPrinter* current = report.ReportPrinter();
+    ASSERT_NE(current, first);
+    EXPECT_EQ(first->RunStatus, StatusFinished);  // still there for its window
+    preview.Close();
+    EXPECT_EQ(report.ReportPrinter(), current);
+    second.Close();
+    EXPECT_EQ(report.ReportPrinter(), nullptr);
+}
