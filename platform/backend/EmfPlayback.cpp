@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -212,6 +213,10 @@ constexpr int kMaxFontPixels = 4096;
 
 }  // namespace
 
+namespace {
+struct PreparedFont;
+}
+
 struct EmfPlayback::State {
     State(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmapCache& bitmaps);
     ~State();
@@ -234,6 +239,9 @@ struct EmfPlayback::State {
     void FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset);
     void StrokeDevice(const QPainterPath& device, bool openEnds);
     void Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color);
+    bool StraightRun(const QPainterPath& device, double width, Qt::PenCapStyle cap, QColor color);
+    bool StraightRun(QPointF a, QPointF b, double width, Qt::PenCapStyle cap, QColor color);
+    bool PlainSegment(QPointF a, QPointF b);
     double PenDeviceWidth();
     double DeviceShrink();
 
@@ -261,6 +269,8 @@ struct EmfPlayback::State {
     std::optional<QPainterPath> Region(const EmfRecordView& r, size_t at, uint32_t bytes);
 
     // Text
+    const PreparedFont& FontFor(double em, double cell, double widthScale, double aspect);
+    std::map<QString, PreparedFont> fonts_;
     void Text(const EmfRecordView& r, size_t textAt, bool wide, QPointF fallbackScale);
     void SmallText(const EmfRecordView& r);
     void DrawText(QPointF reference, const QString& text, const std::vector<double>& advances, uint32_t options,
@@ -381,6 +391,8 @@ void EmfPlayback::State::ApplyClip() {
         else
             painter_.setClipPath(clip->area, Qt::IntersectClip);
     }
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
     clipDirty_ = false;
 }
 
@@ -388,8 +400,6 @@ void EmfPlayback::State::ApplyClip() {
 bool EmfPlayback::State::Prepare() {
     if (ToDevice().determinant() == 0) return false;
     ApplyClip();
-    painter_.setRenderHint(QPainter::Antialiasing, true);
-    painter_.setRenderHint(QPainter::TextAntialiasing, true);
     return true;
 }
 
@@ -421,11 +431,17 @@ bool EmfPlayback::State::SetRop(QColor& color) {
 }
 
 void EmfPlayback::State::EndRop() {
-    if (dc_.rop2 != U_R2_COPYPEN) painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (dc_.rop2 == U_R2_COPYPEN) return;
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
 }
 
+// A pen far wider than the frame covers all of it near its line; wider
+// still, it would only cost the rasteriser its extent.
 double EmfPlayback::State::PenDeviceWidth() {
-    return dc_.pen.kind == EmfPen::Geometric ? dc_.pen.width * LinearScale() : 0;
+    if (dc_.pen.kind != EmfPen::Geometric) return 0;
+    const double widest = 4 * std::max(facts_.frame.width(), facts_.frame.height());
+    return std::min(dc_.pen.width * LinearScale(), widest);
 }
 
 // How far an inside-frame pen draws its outline in from the figure's edge.
@@ -494,9 +510,14 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
         for (double length : pen.userStyle) dashes.append(std::max(length * unit, 0.01));
     }
     const QPainterPath cut = CutToArea(device, cutArea_, false);
-    // One pixel of the target at most: a hairline, one crisp pixel wide
-    // whatever the zoom. A plain pen's styles only exist this thin.
-    if (width * targetScale_ <= 1 || (styled && !pen.extended && pen.style != U_PS_USERSTYLE && width <= 1)) {
+    if (!styled && openEnds && StraightRun(cut, width, pen.cap, color)) {
+        EndRop();
+        return;
+    }
+    // A pen that rounds to one pixel of the target (as the graphics
+    // interface rounds widths to whole pixels): a hairline, one crisp
+    // pixel wide whatever the zoom. A plain pen's styles only exist this thin.
+    if (width * targetScale_ < 1.5 || (styled && !pen.extended && pen.style != U_PS_USERSTYLE && width <= 1)) {
         if (pen.style != U_PS_USERSTYLE) dashes = ThinDashes(pen.style);
         if (pen.kind == EmfPen::Geometric && width > 1 && !pen.extended) dashes.clear();
         Hairline(cut, openEnds, dashes, color);
@@ -520,6 +541,38 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     painter_.setTransform(toTarget_);
     painter_.strokePath(cut.translated(centre, centre), qpen);
     EndRop();
+}
+
+// A single horizontal or vertical line of a solid pen, the common case of
+// rules, grids and ticks, filled as the box it covers; false for anything
+// else. A hairline covers the target pixels from its start up to its end.
+bool EmfPlayback::State::StraightRun(const QPainterPath& device, double width, Qt::PenCapStyle cap, QColor color) {
+    if (device.elementCount() != 2 || !device.elementAt(1).isLineTo()) return false;
+    const QPointF a(device.elementAt(0).x, device.elementAt(0).y), b(device.elementAt(1).x, device.elementAt(1).y);
+    return StraightRun(a, b, width, cap, color);
+}
+
+bool EmfPlayback::State::StraightRun(QPointF a, QPointF b, double width, Qt::PenCapStyle cap, QColor color) {
+    if ((a.x() != b.x()) == (a.y() != b.y())) return false;  // a point, or slanted
+    if (width * targetScale_ < 1.5) {
+        const QPointF p = toTarget_.map(a), q = toTarget_.map(b);
+        const double x0 = std::floor(p.x()), y0 = std::floor(p.y()), x1 = std::floor(q.x()), y1 = std::floor(q.y());
+        // From the start's pixel up to the end's, which is left out.
+        const double left = x1 < x0 ? x1 + 1 : x0, right = x1 < x0 ? x0 + 1 : x1;
+        const double top = y1 < y0 ? y1 + 1 : y0, bottom = y1 < y0 ? y0 + 1 : y1;
+        const QRectF run = a.y() == b.y() ? QRectF(QPointF(left, y0), QPointF(right, y0 + 1))
+                                          : QRectF(QPointF(x0, top), QPointF(x0 + 1, bottom));
+        painter_.setTransform(QTransform());
+        painter_.fillRect(run, color);
+        return true;
+    }
+    const double centre = std::lround(width) % 2 ? 0.5 : 0;
+    const double half = width / 2, end = cap == Qt::FlatCap ? 0 : half;
+    QRectF run = Ordered(a.x(), a.y(), b.x(), b.y()).translated(centre, centre);
+    run = a.y() == b.y() ? run.adjusted(-end, -half, end, half) : run.adjusted(-half, -end, half, end);
+    painter_.setTransform(toTarget_);
+    painter_.fillRect(run, color);
+    return true;
 }
 
 // Lines through the centres of the target's pixels, so that one pixel wide
@@ -555,6 +608,16 @@ void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, con
             }
             start = end;
         }
+    }
+    if (dashes.isEmpty() && target.elementCount() == 2 && target.elementAt(1).isLineTo()) {
+        // One segment has no corners: the toolkit's thin-line drawing, fast.
+        QPen pen(color, 1);
+        pen.setCapStyle(Qt::FlatCap);
+        painter_.setTransform(QTransform());
+        painter_.setPen(pen);
+        painter_.drawLine(QPointF(target.elementAt(0).x, target.elementAt(0).y),
+                          QPointF(target.elementAt(1).x, target.elementAt(1).y));
+        return;
     }
     // Filled as an outline: the toolkit's own thin-line drawing leaves the
     // corners of a figure half covered.
@@ -607,8 +670,70 @@ std::vector<QPointF> EmfPlayback::State::Points(const EmfRecordView& r, size_t c
 
 // Lines or Bezier curves through logical points; "fromPosition" ones start
 // at the current position and move it to their end.
+// A line to a point with a solid pen that rounds to one pixel or is
+// straight, the bulk of a chart's records, drawn without building a path;
+// false when it needs the general way (styles, raster operations, cutting).
+bool EmfPlayback::State::PlainSegment(QPointF a, QPointF b) {
+    const EmfPen& pen = dc_.pen;
+    if (pen.kind == EmfPen::Null) return true;
+    if (pen.style != U_PS_SOLID || dc_.rop2 != U_R2_COPYPEN) return false;
+    const QRectF span = Ordered(a.x(), a.y(), b.x(), b.y());
+    if (!(span.left() >= cutArea_.left() && span.right() <= cutArea_.right() && span.top() >= cutArea_.top() &&
+          span.bottom() <= cutArea_.bottom()))
+        return false;
+    const double width = PenDeviceWidth();
+    const double reach = width / 2 + 2;
+    if (!Meets(span.adjusted(-reach, -reach, reach, reach), cullArea_)) return true;
+    if (!Prepare()) return true;
+    if (StraightRun(a, b, width, pen.cap, pen.color)) return true;
+    if (width * targetScale_ >= 1.5) {
+        // A few pixels wide: the band the pen covers, its ends reaching half
+        // the width past the points as round ends do (a difference no
+        // one sees at this width, which spares the toolkit's stroker).
+        if (width * targetScale_ > 6) return false;
+        const QPointF d = b - a;
+        const double length = std::hypot(d.x(), d.y());
+        if (length == 0) return true;
+        const double centre = std::lround(width) % 2 ? 0.5 : 0;
+        const QPointF along = d * (width / 2 / length), across(-along.y(), along.x());
+        const double end = pen.cap == Qt::FlatCap ? 0 : 1;
+        const QPointF from = a - along * end + QPointF(centre, centre), to = b + along * end + QPointF(centre, centre);
+        const QPointF band[4] = {from + across, to + across, to - across, from - across};
+        painter_.setTransform(toTarget_);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(pen.color);
+        painter_.drawConvexPolygon(band, 4);
+        return true;
+    }
+    QPointF p = toTarget_.map(a), q = toTarget_.map(b);
+    p = QPointF(std::floor(p.x()) + 0.5, std::floor(p.y()) + 0.5);
+    q = QPointF(std::floor(q.x()) + 0.5, std::floor(q.y()) + 0.5);
+    const QPointF d = q - p;
+    const double length = std::hypot(d.x(), d.y());
+    if (length == 0) return true;
+    // From the start's pixel up to the end's, which is left out.
+    const QPointF back = d * (0.5 / length);
+    QPen line(pen.color, 1);
+    line.setCapStyle(Qt::FlatCap);
+    painter_.setTransform(QTransform());
+    painter_.setPen(line);
+    painter_.drawLine(p - back, q - back);
+    return true;
+}
+
 void EmfPlayback::State::Lines(const std::vector<QPointF>& points, bool fromPosition, bool bezier) {
     if (points.empty()) return;
+    if (!inPath_ && fromPosition && !bezier && points.size() == 1) {
+        const QTransform t = ToDevice();
+        const QPointF a = t.map(dc_.position), b = t.map(points[0]);
+        dc_.position = points[0];
+        if (PlainSegment(a, b)) return;
+        QPainterPath line;
+        line.moveTo(a);
+        line.lineTo(b);
+        DrawShape(line, false, true, true, false);
+        return;
+    }
     QPainterPath line;
     const QTransform t = ToDevice();
     size_t next = 0;
@@ -991,6 +1116,12 @@ struct TextFont {
     double scale = 1;  // beyond the largest size drawn, the rest as a transform
 };
 
+struct PreparedFont {
+    TextFont text;
+    QFontMetricsF metrics;
+    QRawFont raw;
+};
+
 TextFont MakeFont(const EmfFont& recorded, double emPixels, double cellPixels, double widthRatio) {
     const EmfFace face = StandInFace(recorded.face, recorded.pitchAndFamily);
     TextFont made;
@@ -1024,6 +1155,37 @@ TextFont MakeFont(const EmfFont& recorded, double emPixels, double cellPixels, d
 }
 
 }  // namespace
+
+// The font for the current font object at a size in target pixels, made
+// once per playing: a page draws many runs in few fonts.
+const PreparedFont& EmfPlayback::State::FontFor(double em, double cell, double widthScale, double aspect) {
+    const EmfFont& f = dc_.font;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(f.face)
+                            .arg(f.pitchAndFamily)
+                            .arg(f.charSet)
+                            .arg(f.weight)
+                            .arg(f.italic)
+                            .arg(em)
+                            .arg(cell)
+                            .arg(f.width * widthScale)
+                            .arg(aspect);
+    auto found = fonts_.find(key);
+    if (found != fonts_.end()) return found->second;
+    TextFont text = MakeFont(f, em, cell, 1);
+    // A recorded average width, or a mapping wider than tall, widens the letters.
+    double widthRatio = aspect;
+    if (f.width != 0) {
+        const QFontMetricsF natural(text.font);
+        const double average = natural.averageCharWidth() * text.scale;
+        if (average > 0) widthRatio = std::abs(f.width) * widthScale / average;
+    }
+    if (std::abs(widthRatio - 1) > 0.01)
+        text.font.setStretch(std::clamp(static_cast<int>(std::lround(widthRatio * 100)), 1, 4000));
+    const QFontMetricsF metrics(text.font);
+    const QRawFont raw = QRawFont::fromFont(text.font);
+    return fonts_.emplace(key, PreparedFont{text, metrics, raw}).first->second;
+}
 
 // Text records keep their string and advances at offsets from the record's
 // start; the text block (U_EMRTEXT) lies at textAt.
@@ -1137,18 +1299,9 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     const double px = targetScale_;  // target pixels per device pixel
     const double em = dc_.font.height < 0 ? -static_cast<double>(dc_.font.height) * sy * px : 0;
     const double cell = dc_.font.height > 0 ? dc_.font.height * sy * px : (dc_.font.height == 0 ? 12 * sy * px : 0);
-    TextFont text = MakeFont(dc_.font, em, cell, 1);
-    // A recorded average width, or a mapping wider than tall, widens the letters.
-    double widthRatio = sx / sy;
-    if (dc_.font.width != 0) {
-        const QFontMetricsF natural(text.font);
-        const double average = natural.averageCharWidth() * text.scale;
-        if (average > 0) widthRatio = std::abs(dc_.font.width) * sx * px / average;
-    }
-    if (std::abs(widthRatio - 1) > 0.01) {
-        text.font.setStretch(std::clamp(static_cast<int>(std::lround(widthRatio * 100)), 1, 4000));
-    }
-    const QFontMetricsF metrics(text.font);
+    const PreparedFont& prepared = FontFor(em, cell, sx * px, sx / sy);
+    const TextFont& text = prepared.text;
+    const QFontMetricsF& metrics = prepared.metrics;
     const double scale = text.scale;
     // Characters, each one code point after the symbol faces' signs.
     std::vector<QString> pieces;
@@ -1221,7 +1374,7 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         painter_.setFont(text.font);
         if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);
         const double inv = 1 / scale;
-        const QRawFont raw = QRawFont::fromFont(text.font);
+        const QRawFont& raw = prepared.raw;
         QList<quint32> glyphs;
         QList<QPointF> glyphPositions;
         for (size_t i = 0; i < pieces.size(); ++i) {
@@ -1416,6 +1569,7 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
                                                      : QPainter::RasterOp_SourceXorDestination);
             painter_.fillPath(CutToArea(device, cutArea_, true), dc_.brush.color);
             painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter_.setRenderHint(QPainter::Antialiasing, true);
             return;
         }
         if (const std::optional<QColor> color = PatternOpColor(dc_.brush.color, rop)) FillArea(device, *color);

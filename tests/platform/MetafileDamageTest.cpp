@@ -106,7 +106,8 @@ TEST(MetafileDamageTest, ImagesWithTextAsGlyphIndexesDrawOneAfterAnother) {
 // letters to nothing high; the toolkit's glyph cache failed to render them
 // and then read from a bitmap it never made.
 TEST(MetafileDamageTest, LettersSquashedFlatDraw) {
-    const std::vector<unsigned char> bytes = ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/squashed-text.emf");
+    const std::vector<unsigned char> bytes =
+        ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/squashed-text.emf");
     ASSERT_FALSE(bytes.empty());
     TMetafile metafile;
     metafile.SetBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -122,12 +123,35 @@ TEST(MetafileDamageTest, FiguresFarOutsideTheFrameDrawTheirVisiblePart) {
         const char* name;
         std::function<void(TCanvas&)> draw;
     } cases[] = {
-        {"line far below", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(100, 3000000); }},
-        {"line far left", [](TCanvas& c) { c.MoveTo(-2147483647, 50); c.LineTo(100, 50); }},
-        {"dashed line far left", [](TCanvas& c) { c.Pen.Style = psDash; c.MoveTo(-2147483647, 50); c.LineTo(100, 50); }},
+        {"line far below",
+         [](TCanvas& c) {
+             c.MoveTo(100, 50);
+             c.LineTo(100, 3000000);
+         }},
+        {"line far left",
+         [](TCanvas& c) {
+             c.MoveTo(-2147483647, 50);
+             c.LineTo(100, 50);
+         }},
+        {"dashed line far left",
+         [](TCanvas& c) {
+             c.Pen.Style = psDash;
+             c.MoveTo(-2147483647, 50);
+             c.LineTo(100, 50);
+         }},
         {"box far right", [](TCanvas& c) { c.Rectangle(10, 10, 5000000, 50); }},
         {"ellipse far above", [](TCanvas& c) { c.Ellipse(10, -4000000, 50, 50); }},
-        {"line spilling over", [](TCanvas& c) { c.MoveTo(100, 50); c.LineTo(-300, 350); }},
+        {"line spilling over",
+         [](TCanvas& c) {
+             c.MoveTo(100, 50);
+             c.LineTo(-300, 350);
+         }},
+        {"pen a million pixels wide",
+         [](TCanvas& c) {
+             c.Pen.Width = 1000000;
+             c.MoveTo(150, 90);
+             c.LineTo(190, 90);
+         }},
     };
     TMetafile plain;
     plain.SetBytes(RecordedShapes([](TCanvas&) {}));
@@ -144,7 +168,8 @@ TEST(MetafileDamageTest, FiguresFarOutsideTheFrameDrawTheirVisiblePart) {
 // A foreign image (its text turned) with one corner of a polygon millions
 // of pixels below its frame: the polygon's part within the frame draws.
 TEST(MetafileDamageTest, ForeignFigureFarOutsideTheFrameDrawsItsVisiblePart) {
-    const std::vector<unsigned char> bytes = ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/far-polygon.emf");
+    const std::vector<unsigned char> bytes =
+        ReadWholeFile(std::string(PV_SOURCE_DIR) + "/tests/platform/fixtures/far-polygon.emf");
     ASSERT_FALSE(bytes.empty());
     TMetafile metafile;
     metafile.SetBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
