@@ -108,6 +108,20 @@ public:
     PV_CONTROL_WINDOW_OPERATIONS
 
     void SetPanels(const std::vector<StatusPanelView>& panels) override {
+        panels_ = panels;
+        PlacePanels();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == Widget() && event->type() == QEvent::Resize) PlacePanels();
+        return QtControlWindow::eventFilter(watched, event);
+    }
+
+private:
+    // Each panel a label of its width over the bar's whole height.
+    void PlacePanels() {
+        const std::vector<StatusPanelView>& panels = panels_;
         while (labels_.size() > panels.size()) {
             delete labels_.back();
             labels_.pop_back();
@@ -131,7 +145,7 @@ public:
         }
     }
 
-private:
+    std::vector<StatusPanelView> panels_;
     std::vector<QLabel*> labels_;
 };
 

@@ -37,7 +37,8 @@ void TWinControl::CreateHandle() {
 
 void TWinControl::PlaceWindow() {
     window_->SetParentWindow(Parent() ? Parent()->Window() : nullptr);
-    window_->SetBounds(Left(), Top(), Width(), Height());
+    // Through the override: a form's window takes its client size.
+    BoundsChanged();
     window_->SetVisible(ShowsWindow());
 }
 
