@@ -235,7 +235,9 @@ TEST_F(PreviewProgramTest, AMissingFileGivesTheMessageBoxAndThePagesStay) {
 }
 
 TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheProgramGoesOn) {
-    LocateToolBar();
+    LoadFivePages();
+    program->Keys("Next");
+    ASSERT_TRUE(program->WaitForMark(2, 10s));
     const std::string damaged = run.File("damaged.pvx");
     DamageFirstPage(FivePages(), damaged);
     ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, damaged));
@@ -245,7 +247,9 @@ TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheProgramGoesOn) {
     EXPECT_NE(text.find("Metafile is not valid"), std::string::npos) << text;
     session->Keys("Return");
     ASSERT_TRUE(program->WaitForNoDialog(10s));
-    // Still at work: a sound file loads and pages.
+    // The page shown before stays; and the program is still at work: a
+    // sound file loads and pages.
+    EXPECT_EQ(program->ShownMark(), PageMark::SquaresOf(2));
     ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, FivePages()));
     EXPECT_TRUE(program->WaitForMark(1, 10s));
     program->Keys("End");

@@ -150,7 +150,9 @@ void PreviewProgram::Press(Tool tool) {
 }
 
 void PreviewProgram::Keys(const std::string& keys) {
-    if (session_.ActiveWindow() != window_) session_.Activate(window_);
+    // A dialog that has just gone hands the focus back through the window
+    // manager; a key sent before it is back would reach no window.
+    if (!WaitFor(2s, [&] { return session_.FocusedWindow() == window_; })) session_.Activate(window_);
     session_.Keys(keys);
 }
 

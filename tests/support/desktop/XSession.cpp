@@ -148,6 +148,13 @@ XWindowId XSession::ActiveWindow() {
     return active.empty() ? 0 : active[0];
 }
 
+XWindowId XSession::FocusedWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Dpy(display_), &focus, &revert);
+    return focus;
+}
+
 Image XSession::Capture(XWindowId window) {
     Display* display = Dpy(display_);
     Image image;

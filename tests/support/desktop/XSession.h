@@ -44,6 +44,8 @@ public:
     bool Maximised(XWindowId window);
     WindowGeometry Geometry(XWindowId window);
     XWindowId ActiveWindow();
+    // The window that has the keyboard focus in the X server.
+    XWindowId FocusedWindow();
     // What the window shows now, its own pixels with everything over it.
     Image Capture(XWindowId window);
     // The screen's pixel size.
