@@ -53,17 +53,12 @@ TPvStandardPreview* OpenWindow() {
 
 // Runs each step from the toolkit's loop, one after the other: the user's
 // actions inside the report's wait.
-void ScheduleSteps(std::vector<std::function<void()>> steps) {
-    auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-    auto next = std::make_shared<std::function<void(size_t)>>();
-    *next = [shared, next](size_t i) {
-        if (i >= shared->size()) return;
-        QTimer::singleShot(0, [shared, next, i] {
-            (*shared)[i]();
-            (*next)(i + 1);
-        });
-    };
-    (*next)(0);
+void ScheduleSteps(std::vector<std::function<void()>> steps, size_t first = 0) {
+    if (first >= steps.size()) return;
+    QTimer::singleShot(0, [steps = std::move(steps), first]() mutable {
+        steps[first]();
+        ScheduleSteps(std::move(steps), first + 1);
+    });
 }
 
 void Click(TWinControl& button) {
