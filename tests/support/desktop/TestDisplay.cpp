@@ -1,6 +1,7 @@
 #include "tests/support/desktop/TestDisplay.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,16 +43,21 @@ std::unique_ptr<TestDisplay> TestDisplay::StartOwn(const std::string& folder) {
     std::filesystem::create_directories(folder);
     std::string state = folder + "/x11-state";
     std::filesystem::remove(state);
-    // The same script the test services source, kept alive by a wait; the
-    // name or the reason lands in a file once the display is up or failed.
+    // The same script the test services source; the name or the reason
+    // lands in a file once the display is up or failed. The display lives
+    // while this process does, also when it ends without its destructors.
     const std::string script = std::string(PV_SOURCE_DIR) + "/tests/support/services/x11.sh";
     const std::string body =
         "build=\"$1\"; cleanup=(); source \"$2\"; "
         "if [ -z \"${PV_X_DISPLAY:-}\" ]; then echo \"skip $PV_X_SKIP\" >\"$1/x11-state.new\"; "
         "else echo \"display $PV_X_DISPLAY\" >\"$1/x11-state.new\"; fi; "
-        "mv \"$1/x11-state.new\" \"$1/x11-state\"; wait";
-    display->services_ = std::make_unique<ChildProgram>(
-        ChildOptions{"/bin/bash", {"-c", body, "x11", folder, script}, {}, folder + "/x11-services.log"});
+        "mv \"$1/x11-state.new\" \"$1/x11-state\"; "
+        "while kill -0 \"$3\" 2>/dev/null; do sleep 1; done; kill 0";
+    display->services_ =
+        std::make_unique<ChildProgram>(ChildOptions{"/bin/bash",
+                                                    {"-c", body, "x11", folder, script, std::to_string(::getpid())},
+                                                    {},
+                                                    folder + "/x11-services.log"});
     std::string line;
     WaitFor(std::chrono::seconds(30), [&] {
         std::ifstream in(state);
