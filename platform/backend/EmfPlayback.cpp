@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/backend/EmfCull.h"
@@ -65,6 +66,11 @@ struct DeviceContext {
 };
 
 bool Finite(double value) { return std::isfinite(value); }
+
+bool Within(const QRectF& inner, const QRectF& outer) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
 
 // Whether two areas meet; unlike the toolkit's own test, a flat one (a
 // straight line's bounds) meets what it crosses.
@@ -270,7 +276,8 @@ struct EmfPlayback::State {
 
     // Text
     const PreparedFont& FontFor(double em, double cell, double widthScale, double aspect);
-    std::map<QString, PreparedFont> fonts_;
+    using FontKey = std::tuple<QString, int, int, int, bool, double, double, double, double>;
+    std::map<FontKey, PreparedFont> fonts_;
     void Text(const EmfRecordView& r, size_t textAt, bool wide, QPointF fallbackScale);
     void SmallText(const EmfRecordView& r);
     void DrawText(QPointF reference, const QString& text, const std::vector<double>& advances, uint32_t options,
@@ -609,7 +616,21 @@ void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, con
             start = end;
         }
     }
-    if (dashes.isEmpty() && target.elementCount() == 2 && target.elementAt(1).isLineTo()) {
+    if (!dashes.isEmpty() || openEnds || count > 64) {
+        // Dashes, open lines and long outlines through the toolkit's
+        // thin-line drawing, whose cost grows with the length drawn; filled
+        // as outlines, each dash or turn costs the rasteriser a figure.
+        QList<qreal> scaled;
+        for (qreal length : dashes) scaled.append(std::max<qreal>(1, length * std::max(1.0, targetScale_)));
+        QPen pen(color, 1);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
+        if (!scaled.isEmpty()) pen.setDashPattern(scaled);
+        painter_.setTransform(QTransform());
+        painter_.strokePath(target, pen);
+        return;
+    }
+    if (target.elementCount() == 2 && target.elementAt(1).isLineTo()) {
         // One segment has no corners: the toolkit's thin-line drawing, fast.
         QPen pen(color, 1);
         pen.setCapStyle(Qt::FlatCap);
@@ -619,8 +640,8 @@ void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, con
                           QPointF(target.elementAt(1).x, target.elementAt(1).y));
         return;
     }
-    // Filled as an outline: the toolkit's own thin-line drawing leaves the
-    // corners of a figure half covered.
+    // A closed figure's outline filled as such: the toolkit's own thin-line
+    // drawing leaves its corners half covered.
     QPainterPathStroker stroker;
     stroker.setWidth(1);
     stroker.setCapStyle(Qt::FlatCap);
@@ -1160,16 +1181,7 @@ TextFont MakeFont(const EmfFont& recorded, double emPixels, double cellPixels, d
 // once per playing: a page draws many runs in few fonts.
 const PreparedFont& EmfPlayback::State::FontFor(double em, double cell, double widthScale, double aspect) {
     const EmfFont& f = dc_.font;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                            .arg(f.face)
-                            .arg(f.pitchAndFamily)
-                            .arg(f.charSet)
-                            .arg(f.weight)
-                            .arg(f.italic)
-                            .arg(em)
-                            .arg(cell)
-                            .arg(f.width * widthScale)
-                            .arg(aspect);
+    const FontKey key{f.face, f.pitchAndFamily, f.charSet, f.weight, f.italic, em, cell, f.width * widthScale, aspect};
     auto found = fonts_.find(key);
     if (found != fonts_.end()) return found->second;
     TextFont text = MakeFont(f, em, cell, 1);
@@ -1308,7 +1320,7 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     pieces.reserve(static_cast<size_t>(recorded.size()));
     for (QChar c : recorded) {
         const char32_t sign = SymbolSign(text.symbols, c.unicode());
-        pieces.push_back(QString::fromUcs4(&sign, 1));
+        pieces.push_back(sign <= 0xFFFF ? QString(QChar(static_cast<char16_t>(sign))) : QString::fromUcs4(&sign, 1));
     }
     std::vector<double> positions(pieces.size() + 1, 0);
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -1377,12 +1389,21 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         const QRawFont& raw = prepared.raw;
         QList<quint32> glyphs;
         QList<QPointF> glyphPositions;
+        // The glyphs of the whole run at once where each character is one
+        // code unit, as nearly always.
+        QString joined;
+        for (const QString& piece : pieces) joined += piece;
+        const bool oneUnitEach = joined.size() == static_cast<qsizetype>(pieces.size());
+        const QList<quint32> all = raw.isValid() && oneUnitEach ? raw.glyphIndexesForString(joined) : QList<quint32>();
+        const bool allInside = Within(onTarget, visible);
         for (size_t i = 0; i < pieces.size(); ++i) {
             const QRectF letter(x0 + positions[i], baseline - ascent, std::max(positions[i + 1] - positions[i], ascent),
                                 ascent + descent);
-            if (!Meets(frame.mapRect(letter), visible)) continue;
+            if (!allInside && !Meets(frame.mapRect(letter), visible)) continue;
             const QPointF at((x0 + positions[i]) * inv, baseline * inv);
-            const QList<quint32> index = raw.isValid() ? raw.glyphIndexesForString(pieces[i]) : QList<quint32>();
+            const QList<quint32> index = all.size() == joined.size() ? QList<quint32>{all[static_cast<qsizetype>(i)]}
+                                         : raw.isValid()             ? raw.glyphIndexesForString(pieces[i])
+                                                                     : QList<quint32>();
             if (index.size() == 1 && index[0] != 0) {
                 glyphs.append(index[0]);
                 glyphPositions.append(at);
