@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/InventoryReport.h"
 #include "bench/ProcessMemory.h"
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
@@ -31,69 +32,11 @@
 
 namespace {
 
-constexpr int32_t PageCount = 10000;
-constexpr int LinesPerPage = 24;
-
-std::string ReportFileName() {
-    const char* folder = std::getenv("TMPDIR");
-    std::filesystem::path path = folder && *folder ? folder : "/tmp";
-    return (path / "pagivex-bench-10000-pages.pvx").string();
-}
-
-// An A4 page at 96 pixels per inch: a frame, a heading and 24 lines of
-// text, about 20 KB of records.
-void RecordPage(TMetafile& page, int number) {
-    page.SetWidth(794);
-    page.SetHeight(1123);
-    TMetafileCanvas canvas(&page, 0);
-    canvas.Rectangle(30, 30, 764, 1093);
-    canvas.Font.Height = 24;
-    canvas.TextOut(60, 50, "Inventory, page " + std::to_string(number));
-    canvas.Font.Height = 13;
-    for (int line = 0; line < LinesPerPage; ++line) {
-        int y = 100 + line * 40;
-        canvas.TextOut(60, y, "Article " + std::to_string(number * 100 + line) + ", warehouse " +
-                                  std::to_string(line % 7 + 1) + ", shelf " + std::to_string(line % 13 + 1) +
-                                  ", counted 2024-03-" + std::to_string(line % 28 + 1));
-        canvas.TextOut(560, y, std::to_string((number + line) % 997) + " pcs");
-        canvas.MoveTo(60, y + 20);
-        canvas.LineTo(734, y + 20);
-    }
-}
-
-bool UsableReportFile(const std::string& fileName) {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(fileName, error);
-    if (error || size < 150'000'000 || size > 260'000'000) return false;
-    TPvPageList list;
-    list.OpenReportFile(fileName);
-    return list.StoredPages == PageCount;
-}
-
-// The file of a previous run is reused; a new one is written beside its
-// name and takes it only when complete.
-const std::string& ReportFile() {
-    static const std::string fileName = [] {
-        std::string name = ReportFileName();
-        if (UsableReportFile(name)) return name;
-        std::fprintf(stderr, "writing %s (%d pages)...\n", name.c_str(), PageCount);
-        TPvPageList list;
-        list.PageStream = TPvStream::CreateInMemory(100000).release();
-        for (int32_t k = 1; k <= PageCount; ++k) {
-            TMetafile page;
-            RecordPage(page, k);
-            list.AddPage(page);
-        }
-        list.Finish();
-        list.CopyToFile(name);
-        return name;
-    }();
-    return fileName;
-}
+constexpr int32_t PageCount = LargeInventoryPages;
 
 std::unique_ptr<TPvPrinter> LoadedPrinter() {
     auto printer = std::make_unique<TPvPrinter>();
-    printer->LoadReportFile(ReportFile());
+    printer->LoadReportFile(LargeInventoryReport());
     return printer;
 }
 
@@ -102,7 +45,7 @@ void BM_LoadWithFirstPage(benchmark::State& state) {
         state.PauseTiming();
         auto printer = std::make_unique<TPvPrinter>();
         state.ResumeTiming();
-        printer->LoadReportFile(ReportFile());
+        printer->LoadReportFile(LargeInventoryReport());
         std::unique_ptr<TMetafile> page = printer->FetchPage(1);
         state.PauseTiming();
         if (!page || printer->PageTotal != PageCount) state.SkipWithError("the file did not load");
@@ -165,7 +108,8 @@ void BM_PeakMemory(benchmark::State& state) {
         FILE* child = popen(command.c_str(), "r");
         int read = child ? std::fscanf(child, "%lld %lld %lld", &atStart, &toolkitUp, &peak) : 0;
         int status = child ? pclose(child) : -1;
-        if (read != 3 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the measuring child failed");
+        if (read != 3 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the measuring child failed");
     }
     state.counters["peak_above_start_MB"] = static_cast<double>(peak - atStart) / 1024.0;
     state.counters["peak_above_toolkit_MB"] = static_cast<double>(peak - toolkitUp) / 1024.0;
@@ -188,7 +132,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--measure-memory") == 0) return MeasureMemoryInChild(atStart);
     benchmark::Initialize(&argc, argv);
-    ReportFile();  // made before any timing
+    LargeInventoryReport();  // made before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

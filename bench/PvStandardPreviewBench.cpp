@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/InventoryReport.h"
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
 #include "platform/backend/QtWinControl.h"
@@ -33,65 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t LargePageCount = 10000;
-
-// An A4 page at 96 pixels per inch: a frame, a heading and 24 lines of
-// text, about 20 KB of records.
-void RecordPage(TMetafile& page, int number) {
-    page.SetWidth(794);
-    page.SetHeight(1123);
-    TMetafileCanvas canvas(&page, 0);
-    canvas.Rectangle(30, 30, 764, 1093);
-    canvas.Font.Height = 24;
-    canvas.TextOut(60, 50, "Inventory, page " + std::to_string(number));
-    canvas.Font.Height = 13;
-    for (int line = 0; line < 24; ++line) {
-        int y = 100 + line * 40;
-        canvas.TextOut(60, y,
-                       "Article " + std::to_string(number * 100 + line) + ", warehouse " +
-                           std::to_string(line % 7 + 1) + ", shelf " + std::to_string(line % 13 + 1) +
-                           ", counted 2024-03-" + std::to_string(line % 28 + 1));
-        canvas.TextOut(560, y, std::to_string((number + line) % 997) + " pcs");
-        canvas.MoveTo(60, y + 20);
-        canvas.LineTo(734, y + 20);
-    }
-}
-
-void WriteReportFile(const std::string& fileName, int32_t pages) {
-    TPvPageList list;
-    list.PageStream = TPvStream::CreateInMemory(100000).release();
-    for (int32_t k = 1; k <= pages; ++k) {
-        TMetafile page;
-        RecordPage(page, k);
-        list.AddPage(page);
-    }
-    list.Finish();
-    list.CopyToFile(fileName);
-}
-
-fs::path TempFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? fs::path(folder) : fs::path("/tmp");
-}
-
-const std::string& LargeReportFile() {
-    static const std::string fileName = [] {
-        std::string name = (TempFolder() / "pagivex-bench-10000-pages.pvx").string();
-        std::error_code error;
-        const uintmax_t size = fs::file_size(name, error);
-        if (!error && size > 150'000'000 && size < 260'000'000) {
-            TPvPageList list;
-            list.OpenReportFile(name);
-            if (list.StoredPages == LargePageCount) return name;
-        }
-        std::fprintf(stderr, "writing %s (%d pages)...\n", name.c_str(), LargePageCount);
-        std::string partial = name + ".part" + std::to_string(::getpid());
-        WriteReportFile(partial, LargePageCount);
-        fs::rename(partial, name);
-        return name;
-    }();
-    return fileName;
-}
+constexpr int32_t LargePageCount = LargeInventoryPages;
 
 // Answers every file dialog with one file.
 class AnsweringDialogs : public DialogDriver {
@@ -137,8 +80,8 @@ void SendKey(QWidget* widget, int key) {
 }
 
 void PageDownPainted(benchmark::State& state) {
-    const fs::path file = TempFolder() / ("pvbench-window-" + std::to_string(::getpid()) + ".pvx");
-    WriteReportFile(file.string(), 20);
+    const fs::path file = BenchTemporaryFolder() / ("pvbench-window-" + std::to_string(::getpid()) + ".pvx");
+    WriteInventoryReport(file.string(), 20);
     {
         OpenWindow open;
         open.Load(file.string());
@@ -163,7 +106,7 @@ void PageDownPainted(benchmark::State& state) {
 }
 
 void LoadClickFirstPagePainted(benchmark::State& state) {
-    const std::string& file = LargeReportFile();
+    const std::string& file = LargeInventoryReport();
     OpenWindow open;
     for (auto _ : state) {
         open.Load(file);
