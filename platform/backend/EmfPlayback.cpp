@@ -447,7 +447,7 @@ void EmfPlayback::State::EndRop() {
 // still, it would only cost the rasteriser its extent.
 double EmfPlayback::State::PenDeviceWidth() {
     if (dc_.pen.kind != EmfPen::Geometric) return 0;
-    const double widest = 4 * std::max(facts_.frame.width(), facts_.frame.height());
+    const double widest = 2 * std::max(facts_.frame.width(), facts_.frame.height());
     return std::min(dc_.pen.width * LinearScale(), widest);
 }
 
@@ -514,7 +514,9 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     QList<qreal> dashes;
     if (pen.style == U_PS_USERSTYLE) {
         const double unit = pen.kind == EmfPen::Geometric ? LinearScale() : 1;
-        for (double length : pen.userStyle) dashes.append(std::max(length * unit, 0.01));
+        // No dash or gap shorter than a pixel of the target: each costs the
+        // rasteriser a figure.
+        for (double length : pen.userStyle) dashes.append(std::max(length * unit, 1 / targetScale_));
     }
     const QPainterPath cut = CutToArea(device, cutArea_, false);
     if (!styled && openEnds && StraightRun(cut, width, pen.cap, color)) {
@@ -536,10 +538,12 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     qpen.setJoinStyle(pen.join == Qt::MiterJoin ? Qt::SvgMiterJoin : pen.join);
     qpen.setMiterLimit(dc_.miterLimit);
     if (pen.insideFrame) qpen.setJoinStyle(Qt::MiterJoin);
-    if (pen.style == U_PS_USERSTYLE) {
+    // Dashes of a pen wider than the frame would each cover all of it.
+    const bool dashed = width <= std::max(facts_.frame.width(), facts_.frame.height());
+    if (dashed && pen.style == U_PS_USERSTYLE) {
         for (qreal& length : dashes) length /= width;
         if (dashes.size() >= 2) qpen.setDashPattern(dashes);
-    } else if (styled && pen.extended) {
+    } else if (dashed && styled && pen.extended) {
         qpen.setDashPattern(WideDashes(pen.style));
     }
     // The pixels of a line of odd width centre on its points, of an even
