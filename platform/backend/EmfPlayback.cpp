@@ -620,12 +620,7 @@ void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, con
             start = end;
         }
     }
-    // An outline reaching far beyond the target costs the stroker's fill its
-    // whole extent; the thin-line drawing clips it to the target first.
-    const QRectF reach = toTarget_.mapRect(cullArea_);
-    const QRectF extent = target.controlPointRect();
-    const bool farBeyond = extent.width() > 4 * reach.width() + 64 || extent.height() > 4 * reach.height() + 64;
-    if (!dashes.isEmpty() || openEnds || count > 64 || farBeyond) {
+    if (!dashes.isEmpty() || openEnds || count > 64) {
         // Dashes, open lines and long outlines through the toolkit's
         // thin-line drawing, whose cost grows with the length drawn; filled
         // as outlines, each dash or turn costs the rasteriser a figure.
