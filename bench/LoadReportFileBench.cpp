@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "bench/InventoryReport.h"
 #include "bench/ProcessMemory.h"
+#include "bench/ReportPages.h"
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
 #include "platform/backend/QtRuntime.h"

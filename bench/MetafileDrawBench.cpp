@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ReportPages.h"
 #include "platform/backend/QtRuntime.h"
 #include "platform/classlib/Bitmap.h"
 #include "platform/classlib/MemoryStream.h"
@@ -25,49 +26,9 @@ namespace {
 constexpr int32_t kPageWidth = 794;
 constexpr int32_t kPageHeight = 1123;
 
-struct Image {
-    std::string name;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<Image> CorpusImages() {
-    namespace fs = std::filesystem;
-    std::vector<Image> images;
-    const fs::path folder = fs::path(PV_SOURCE_DIR) / ".." / "shared" / "corpus" / "emf";
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return images;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        images.push_back({entry.path().stem().string(),
-                          std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
-    }
-    std::sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.name < b.name; });
-    return images;
-}
-
-// A page as a report prints it: a frame, a heading, 60 lines of text with
-// rules between them.
 std::vector<uint8_t> ReportPage() {
     TMetafile metafile;
-    metafile.SetWidth(kPageWidth);
-    metafile.SetHeight(kPageHeight);
-    {
-        TMetafileCanvas canvas(&metafile, 0);
-        canvas.Brush.Style = bsClear;
-        canvas.Rectangle(38, 38, kPageWidth - 38, kPageHeight - 38);
-        canvas.Font.Size = 14;
-        canvas.Font.Style = fsBold;
-        canvas.TextOut(50, 45, "Quarterly statement");
-        canvas.Font.Size = 10;
-        canvas.Font.Style = 0;
-        for (int line = 0; line < 60; ++line) {
-            const int32_t y = 80 + line * 16;
-            canvas.TextOut(50, y, "Item " + std::to_string(line + 1) + "  delivered to the northern depot");
-            canvas.TextOut(600, y, std::to_string(1000 + line * 37) + ".00");
-            canvas.MoveTo(50, y + 15);
-            canvas.LineTo(kPageWidth - 50, y + 15);
-        }
-    }
+    RecordStatementPage(metafile, "Quarterly statement");
     return metafile.Bytes();
 }
 
@@ -122,10 +83,10 @@ void Repaint(benchmark::State& state, const std::vector<std::vector<uint8_t>>& p
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureToolkitApplication();
-    static const std::vector<Image> images = CorpusImages();
+    static const std::vector<CorpusImage> images = CorpusImages();
     static std::vector<std::vector<std::vector<uint8_t>>> each;
     static std::vector<std::vector<uint8_t>> corpus;
-    for (const Image& image : images) {
+    for (const CorpusImage& image : images) {
         each.push_back({image.bytes});
         corpus.push_back(image.bytes);
     }

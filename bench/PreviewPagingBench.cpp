@@ -9,19 +9,15 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ProcessMemory.h"
-#include "pages/PvPageList.h"
-#include "pages/PvStream.h"
+#include "bench/ReportPages.h"
 #include "platform/backend/QtWinControl.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Metafile.h"
-#include "platform/classlib/MetafileCanvas.h"
 #include "preview/PvPrev.h"
 #include "printing/PvPrinter.h"
 
@@ -29,61 +25,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Pages = std::vector<std::unique_ptr<TMetafile>>;
-
-std::unique_ptr<TMetafile> ReportPage(int number) {
-    auto metafile = std::make_unique<TMetafile>();
-    metafile->SetWidth(794);
-    metafile->SetHeight(1123);
-    // The recording lands in the metafile when the canvas goes.
-    auto canvasOwner = std::make_unique<TMetafileCanvas>(metafile.get(), 0);
-    TMetafileCanvas& canvas = *canvasOwner;
-    canvas.Brush.Style = bsClear;
-    canvas.Rectangle(38, 38, 756, 1085);
-    canvas.Font.Size = 14;
-    canvas.TextOut(50, 45, "Statement, page " + std::to_string(number));
-    canvas.Font.Size = 10;
-    for (int line = 0; line < 60; ++line) {
-        const int32_t y = 80 + line * 16;
-        canvas.TextOut(50, y, "Item " + std::to_string(line + 1) + "  delivered to the northern depot");
-        canvas.TextOut(600, y, std::to_string(1000 + line * 37) + ".00");
-        canvas.MoveTo(50, y + 15);
-        canvas.LineTo(744, y + 15);
-    }
-    canvasOwner.reset();
-    return metafile;
+void RecordNumberedStatement(TMetafile& page, int32_t number) {
+    RecordStatementPage(page, "Statement, page " + std::to_string(number));
 }
 
-Pages CorpusPages() {
-    Pages pages;
-    const fs::path folder = fs::path(PV_SOURCE_DIR) / ".." / "shared" / "corpus" / "emf";
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return pages;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        auto page = std::make_unique<TMetafile>();
+// The corpus images that load as pages.
+std::vector<std::vector<uint8_t>> CorpusPages() {
+    std::vector<std::vector<uint8_t>> pages;
+    for (CorpusImage& image : CorpusImages()) {
+        TMetafile page;
         try {
-            page->SetBytes(bytes);
+            page.SetBytes(image.bytes);
         } catch (const std::exception&) {
             continue;
         }
-        pages.push_back(std::move(page));
+        pages.push_back(std::move(image.bytes));
     }
     return pages;
 }
 
-// A report file of the pages, in a folder of its own that goes with it.
+// A report file of pages, in a folder of its own that goes with it.
 class ReportFile {
 public:
-    explicit ReportFile(const Pages& pages) {
+    ReportFile(int32_t pages, const PageRecorder& record) {
         folder_ = fs::temp_directory_path() / ("pvbench-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
-        TPvPageList list;
-        list.PageStream = TPvStream::CreateInMemory(100000).release();
-        for (const auto& page : pages) list.AddPage(*page);
-        list.Finish();
-        list.CopyToFile(Path());
+        WriteRecordedReport(Path(), pages, record);
     }
     ~ReportFile() { fs::remove_all(folder_); }
     std::string Path() const { return (folder_ / "pages.pvx").string(); }
@@ -108,28 +75,23 @@ struct ShownPreview {
     TPvPreview preview{nullptr};
 };
 
-void PageChange(benchmark::State& state, const Pages* all) {
-    const Pages& pages = *all;
-    if (pages.size() < 2) {
+void PageChange(benchmark::State& state, int32_t pages, const PageRecorder& record) {
+    if (pages < 2) {
         state.SkipWithError("no pages");
         return;
     }
-    ReportFile file(pages);
+    ReportFile file(pages, record);
     ShownPreview shown(file.Path());
-    const auto total = static_cast<int32_t>(pages.size());
     int32_t next = 1;
     for (auto _ : state) {
-        next = next % total + 1;
+        next = next % pages + 1;
         shown.preview.SetPageNumber(next);
     }
     state.SetItemsProcessed(state.iterations());
 }
 
 void PaintAtTwoThousand(benchmark::State& state) {
-    Pages pages;
-    pages.push_back(ReportPage(1));
-    pages.push_back(ReportPage(2));
-    ReportFile file(pages);
+    ReportFile file(2, RecordNumberedStatement);
     ShownPreview shown(file.Path());
     shown.preview.SetZoom(2000);
     for (auto _ : state) shown.preview.PageImage->Repaint();
@@ -137,10 +99,7 @@ void PaintAtTwoThousand(benchmark::State& state) {
 }
 
 void PagingMemory(benchmark::State& state) {
-    Pages pages;
-    for (int page = 1; page <= 1000; ++page) pages.push_back(ReportPage(page));
-    ReportFile file(pages);
-    pages.clear();
+    ReportFile file(1000, RecordNumberedStatement);
     ShownPreview shown(file.Path());
     for (auto _ : state) {
         for (int32_t page = 2; page <= 10; ++page) shown.preview.SetPageNumber(page);
@@ -156,16 +115,14 @@ void PagingMemory(benchmark::State& state) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TApplication application(argc, argv);
-    static const Pages report = [] {
-        Pages pages;
-        for (int page = 1; page <= 8; ++page) pages.push_back(ReportPage(page));
-        return pages;
-    }();
-    static const Pages corpus = CorpusPages();
-    benchmark::RegisterBenchmark("PageChange/reportPage", PageChange, &report)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("PageChange/corpus", PageChange, &corpus)
+    static const std::vector<std::vector<uint8_t>> corpus = CorpusPages();
+    const auto corpusPages = static_cast<int32_t>(corpus.size());
+    benchmark::RegisterBenchmark("PageChange/reportPage", PageChange, 8, RecordNumberedStatement)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PageChange/corpus", PageChange, corpusPages,
+                                 [](TMetafile& page, int32_t number) { page.SetBytes(corpus[number - 1]); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(static_cast<int64_t>(corpus.size()) * 3)
+        ->Iterations(int64_t{corpusPages} * 3)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("PaintVisibleArea/zoom2000", PaintAtTwoThousand)->Unit(benchmark::kMillisecond);

@@ -24,8 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "pages/PvPageList.h"
-#include "pages/PvStream.h"
+#include "bench/ReportPages.h"
 #include "platform/backend/QtRuntime.h"
 #include "platform/classlib/Metafile.h"
 #include "platform/classlib/MetafileCanvas.h"
@@ -41,11 +40,6 @@ namespace {
 
 constexpr int32_t LargeFilePages = 10000;
 constexpr int32_t PagingFilePages = 64;
-
-std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
-}
 
 // An A4 page at 96 pixels per inch as a report records it: its mark, a
 // heading and 24 lines of text with rules, about 20 KB of records.
@@ -69,33 +63,16 @@ void RecordPage(TMetafile& page, int number) {
 }
 
 // A marked report file in the temporary folder, made once and kept for
-// later runs; a new one is written beside its name and takes it only when
-// complete.
+// later runs.
 std::string MarkedReportFile(int32_t pages) {
-    const std::string name = TemporaryFolder() + "/pagivex-bench-marked-" + std::to_string(pages) + ".pvx";
-    if (fs::exists(name)) {
-        TPvPageList list;
-        list.OpenReportFile(name);
-        if (list.StoredPages == pages) return name;
-    }
-    std::fprintf(stderr, "writing %s (%d pages)...\n", name.c_str(), pages);
-    TPvPageList list;
-    list.PageStream = TPvStream::CreateInMemory(100000).release();
-    for (int32_t k = 1; k <= pages; ++k) {
-        TMetafile page;
-        RecordPage(page, k);
-        list.AddPage(page);
-    }
-    list.Finish();
-    list.CopyToFile(name + ".new");
-    fs::rename(name + ".new", name);
-    return name;
+    return KeptReportFile(BenchTemporaryFolder().string() + "/pagivex-bench-marked-" + std::to_string(pages) + ".pvx",
+                          pages, RecordPage);
 }
 
 // The display, the program's folder and the connection the measurements
 // share; made on first use.
 struct Desk {
-    std::string Folder = TemporaryFolder() + "/pagivex-bench-desktop-" + std::to_string(::getpid());
+    std::string Folder = BenchTemporaryFolder().string() + "/pagivex-bench-desktop-" + std::to_string(::getpid());
     std::unique_ptr<TestDisplay> Display;
     std::unique_ptr<XSession> Session;
     std::string Problem;

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/InventoryReport.h"
+#include "bench/ReportPages.h"
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
 #include "platform/backend/QtWinControl.h"
