@@ -4,20 +4,8 @@
 
 #include <QPainter>
 #include <cmath>
-#include <cstring>
 
 #include "platform/backend/QtConvert.h"
-
-namespace {
-
-template <typename T>
-T Read(const std::vector<uint8_t>& bytes, size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
-}  // namespace
 
 // The scan has seen every record lie whole within the first layout.length
 // bytes, each passing the checks of its own layout; the player reads each
@@ -26,11 +14,11 @@ EmfPlayer::EmfPlayer(const std::vector<uint8_t>& bytes, const EmfLayout& layout)
     : bytes_(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.length)) {
     records_.reserve(layout.records);
     for (size_t offset = 0; offset < bytes_.size();) {
-        const auto emr = Read<U_EMR>(bytes_, offset);
+        const auto emr = ScannedField<U_EMR>(bytes_, offset);
         records_.push_back({offset, emr.nSize, emr.iType});
         offset += emr.nSize;
     }
-    const auto header = Read<U_EMRHEADER>(bytes_, 0);
+    const auto header = ScannedField<U_EMRHEADER>(bytes_, 0);
     // The frame in whole pixels of the reference device: the header holds
     // it in 0.01 mm, which a recording's own size only comes back from when
     // rounded, and a page drawn at its own size must map pixel on pixel.

@@ -3,25 +3,17 @@
 #include <uemf.h>
 
 #include <cstddef>
-#include <cstring>
 
 #include "platform/backend/EmfCheck.h"
 
 namespace {
 
-template <typename T>
-T Read(const std::vector<uint8_t>& bytes, size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
 // Fills in the frame from the header; false when it holds no area or the
 // reference device has no size.
 bool TakeFrame(const std::vector<uint8_t>& bytes, EmfLayout& layout) {
-    const auto frame = Read<U_RECTL>(bytes, offsetof(U_EMRHEADER, rclFrame));
-    const auto device = Read<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlDevice));
-    const auto millimetres = Read<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlMillimeters));
+    const auto frame = ScannedField<U_RECTL>(bytes, offsetof(U_EMRHEADER, rclFrame));
+    const auto device = ScannedField<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlDevice));
+    const auto millimetres = ScannedField<U_SIZEL>(bytes, offsetof(U_EMRHEADER, szlMillimeters));
     if (device.cx <= 0 || device.cy <= 0 || millimetres.cx <= 0 || millimetres.cy <= 0) return false;
     const double perHundredthX = device.cx / (millimetres.cx * 100.0);
     const double perHundredthY = device.cy / (millimetres.cy * 100.0);

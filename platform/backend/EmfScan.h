@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,15 @@ struct EmfLayout {
     // The frame in pixels of the reference device.
     double frameLeft = 0, frameTop = 0, frameWidth = 0, frameHeight = 0;
 };
+
+// A field of an image the scan has accepted, at an offset the scan has
+// seen lie within it.
+template <typename T>
+T ScannedField(const std::vector<uint8_t>& bytes, size_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
 
 // What one image may cost to draw; beyond it the image draws nothing. A
 // report page holds a few thousand records and the largest real-world
