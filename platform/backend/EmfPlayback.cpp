@@ -1378,11 +1378,25 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         painter_.setClipPath(Device(clip), Qt::IntersectClip);
         painter_.setTransform(frame);
     }
-    if (dc_.opaque && !(options & U_ETO_OPAQUE)) painter_.fillRect(cellBox, dc_.backColor);
+    const QRectF visible = toTarget_.mapRect(cullArea_);
+    // A long turned cell or line costs the rasteriser its whole extent, so
+    // it is cut to the visible area first.
+    auto fillOnFrame = [&](const QRectF& area, const QColor& color) {
+        if (!frame.isRotating()) {
+            painter_.fillRect(area, color);
+            return;
+        }
+        painter_.save();
+        painter_.setTransform(QTransform());
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(color);
+        painter_.drawPolygon(frame.map(QPolygonF(area)).intersected(QPolygonF(visible)));
+        painter_.restore();
+    };
+    if (dc_.opaque && !(options & U_ETO_OPAQUE)) fillOnFrame(cellBox, dc_.backColor);
     // Letters larger than several times the target show only the inside
     // of a stroke, and filling their outlines costs the rasteriser their
     // whole extent: they are left out, as are letters wholly outside.
-    const QRectF visible = toTarget_.mapRect(cullArea_);
     const double largest = std::max(visible.width(), visible.height());
     const double letterHeight = frame.mapRect(QRectF(0, 0, 1, ascent + descent)).height();
     if (LettersShow(frame, metrics.ascent()) && letterHeight < 4 * largest + 64) {
@@ -1426,9 +1440,9 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         painter_.setTransform(frame);
         const double thickness = std::max(1.0, metrics.lineWidth() * scale);
         if (dc_.font.underline)
-            painter_.fillRect(QRectF(x0, baseline + metrics.underlinePos() * scale, width, thickness), dc_.textColor);
+            fillOnFrame(QRectF(x0, baseline + metrics.underlinePos() * scale, width, thickness), dc_.textColor);
         if (dc_.font.strikeOut)
-            painter_.fillRect(QRectF(x0, baseline - metrics.strikeOutPos() * scale, width, thickness), dc_.textColor);
+            fillOnFrame(QRectF(x0, baseline - metrics.strikeOutPos() * scale, width, thickness), dc_.textColor);
     }
     if ((options & U_ETO_CLIPPED) && box) painter_.restore();
 }
