@@ -591,6 +591,13 @@ bool EmfPlayback::State::StraightRun(QPointF a, QPointF b, double width, Qt::Pen
 // as the graphics interface draws lines.
 void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color) {
     QPainterPath target = toTarget_.map(device);
+    // An outline reaching far beyond the target costs the stroker's fill,
+    // and the thin-line drawing's curves, their whole extent: it is cut to
+    // the area around the target first.
+    const QRectF reach = toTarget_.mapRect(cullArea_);
+    const QRectF extent = target.controlPointRect();
+    if (extent.width() > 4 * reach.width() + 64 || extent.height() > 4 * reach.height() + 64)
+        target = CutToArea(target, reach.adjusted(-4, -4, 4, 4), false);
     const int count = target.elementCount();
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = target.elementAt(i);
