@@ -398,7 +398,10 @@ void EmfPlayback::State::ApplyClip() {
         else
             painter_.setClipPath(clip->area, Qt::IntersectClip);
     }
-    painter_.setRenderHint(QPainter::Antialiasing, true);
+    // Lines and shapes cover whole pixels, as on the system that recorded
+    // them, which also spares the rasteriser its coverage sums; letters
+    // keep their smoothing.
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
     clipDirty_ = false;
 }
@@ -425,7 +428,6 @@ bool EmfPlayback::State::SetRop(QColor& color) {
     }
     if (raster_) {
         painter_.setCompositionMode(RasterMode(dc_.rop2));
-        painter_.setRenderHint(QPainter::Antialiasing, false);
         return true;
     }
     if (dc_.rop2 == U_R2_BLACK)
@@ -440,7 +442,6 @@ bool EmfPlayback::State::SetRop(QColor& color) {
 void EmfPlayback::State::EndRop() {
     if (dc_.rop2 == U_R2_COPYPEN) return;
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter_.setRenderHint(QPainter::Antialiasing, true);
 }
 
 // A pen far wider than the frame covers all of it near its line; wider
@@ -591,9 +592,9 @@ bool EmfPlayback::State::StraightRun(QPointF a, QPointF b, double width, Qt::Pen
 // as the graphics interface draws lines.
 void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color) {
     QPainterPath target = toTarget_.map(device);
-    // An outline reaching far beyond the target costs the stroker's fill,
-    // and the thin-line drawing's curves, their whole extent: it is cut to
-    // the area around the target first.
+    // An outline reaching far beyond the target costs the thin-line
+    // drawing its whole extent (its curves are flattened in full): it is
+    // cut to the area around the target first.
     const QRectF reach = toTarget_.mapRect(cullArea_);
     const QRectF extent = target.controlPointRect();
     if (extent.width() > 4 * reach.width() + 64 || extent.height() > 4 * reach.height() + 64)
@@ -627,43 +628,22 @@ void EmfPlayback::State::Hairline(const QPainterPath& device, bool openEnds, con
             start = end;
         }
     }
-    if (!dashes.isEmpty() || openEnds || count > 64) {
-        // Dashes, open lines and long outlines through the toolkit's
-        // thin-line drawing, whose cost grows with the length drawn; filled
-        // as outlines, each dash or turn costs the rasteriser a figure.
-        QList<qreal> scaled;
-        for (qreal length : dashes) scaled.append(std::max<qreal>(1, length * std::max(1.0, targetScale_)));
-        QPen pen(color, 1);
-        pen.setCosmetic(true);
-        pen.setCapStyle(Qt::FlatCap);
-        if (!scaled.isEmpty()) pen.setDashPattern(scaled);
-        painter_.setTransform(QTransform());
-        painter_.strokePath(target, pen);
-        return;
-    }
-    if (target.elementCount() == 2 && target.elementAt(1).isLineTo()) {
-        // One segment has no corners: the toolkit's thin-line drawing, fast.
-        QPen pen(color, 1);
-        pen.setCapStyle(Qt::FlatCap);
-        painter_.setTransform(QTransform());
+    // The toolkit's thin-line drawing, whose cost grows with the length
+    // drawn and which covers whole pixels as the recording system does.
+    QPen pen(color, 1);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setTransform(QTransform());
+    if (dashes.isEmpty() && count == 2 && target.elementAt(1).isLineTo()) {
         painter_.setPen(pen);
         painter_.drawLine(QPointF(target.elementAt(0).x, target.elementAt(0).y),
                           QPointF(target.elementAt(1).x, target.elementAt(1).y));
         return;
     }
-    // A closed figure's outline filled as such: the toolkit's own thin-line
-    // drawing leaves its corners half covered.
-    QPainterPathStroker stroker;
-    stroker.setWidth(1);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    if (!dashes.isEmpty()) {
-        QList<qreal> scaled;
-        for (qreal length : dashes) scaled.append(std::max<qreal>(1, length * std::max(1.0, targetScale_)));
-        stroker.setDashPattern(scaled);
-    }
-    painter_.setTransform(QTransform());
-    painter_.fillPath(stroker.createStroke(target), color);
+    QList<qreal> scaled;
+    for (qreal length : dashes) scaled.append(std::max<qreal>(1, length * std::max(1.0, targetScale_)));
+    if (!scaled.isEmpty()) pen.setDashPattern(scaled);
+    painter_.strokePath(target, pen);
 }
 
 // ---- Paths ---------------------------------------------------------------
@@ -1610,12 +1590,10 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
             // Inverting the destination, alone or with the pattern.
             if (!Prepare()) return;
             painter_.setTransform(toTarget_);
-            painter_.setRenderHint(QPainter::Antialiasing, false);
             painter_.setCompositionMode(code == 0x55 ? QPainter::RasterOp_NotDestination
                                                      : QPainter::RasterOp_SourceXorDestination);
             painter_.fillPath(CutToArea(device, cutArea_, true), dc_.brush.color);
             painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter_.setRenderHint(QPainter::Antialiasing, true);
             return;
         }
         if (const std::optional<QColor> color = PatternOpColor(dc_.brush.color, rop)) FillArea(device, *color);
