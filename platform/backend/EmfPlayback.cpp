@@ -1256,6 +1256,29 @@ void EmfPlayback::State::SmallText(const EmfRecordView& r) {
     DrawText(QPointF(record->Dest.x, record->Dest.y), string, {}, record->fuOptions, box);
 }
 
+static QString SignText(char32_t sign) { return QString::fromUcs4(&sign, 1); }
+
+// The font's glyph for each sign, 0 where it has none: looked up for the
+// whole run at once where every sign is one code unit, as nearly always.
+static std::vector<quint32> GlyphIndexes(const QRawFont& raw, const std::vector<char32_t>& signs) {
+    std::vector<quint32> indexes(signs.size(), 0);
+    if (!raw.isValid() || signs.empty()) return indexes;
+    if (std::all_of(signs.begin(), signs.end(), [](char32_t sign) { return sign <= 0xFFFF; })) {
+        QString run(static_cast<qsizetype>(signs.size()), Qt::Uninitialized);
+        for (size_t i = 0; i < signs.size(); ++i) run[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(signs[i]));
+        int found = static_cast<int>(signs.size());
+        if (raw.glyphIndexesForChars(run.constData(), found, indexes.data(), &found) &&
+            found == static_cast<int>(signs.size()))
+            return indexes;
+        std::fill(indexes.begin(), indexes.end(), 0);
+    }
+    for (size_t i = 0; i < signs.size(); ++i) {
+        const QList<quint32> one = raw.glyphIndexesForString(SignText(signs[i]));
+        if (one.size() == 1) indexes[i] = one[0];
+    }
+    return indexes;
+}
+
 // Letters squashed below a pixel on either axis of the device show
 // nothing. The toolkit's glyph cache cannot render them under such a
 // transform and then copies from a bitmap it never made.
@@ -1307,16 +1330,13 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     const QFontMetricsF& metrics = prepared.metrics;
     const double scale = text.scale;
     // Characters, each one code point after the symbol faces' signs.
-    std::vector<QString> pieces;
-    pieces.reserve(static_cast<size_t>(recorded.size()));
-    for (QChar c : recorded) {
-        const char32_t sign = SymbolSign(text.symbols, c.unicode());
-        pieces.push_back(sign <= 0xFFFF ? QString(QChar(static_cast<char16_t>(sign))) : QString::fromUcs4(&sign, 1));
-    }
-    std::vector<double> positions(pieces.size() + 1, 0);
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    std::vector<char32_t> signs;
+    signs.reserve(static_cast<size_t>(recorded.size()));
+    for (QChar c : recorded) signs.push_back(SymbolSign(text.symbols, c.unicode()));
+    std::vector<double> positions(signs.size() + 1, 0);
+    for (size_t i = 0; i < signs.size(); ++i) {
         const double advance =
-            i < advances.size() ? advances[i] * sx * px : metrics.horizontalAdvance(pieces[i]) * scale;
+            i < advances.size() ? advances[i] * sx * px : metrics.horizontalAdvance(SignText(signs[i])) * scale;
         positions[i + 1] = positions[i] + advance;
     }
     const double width = positions.back();
@@ -1392,29 +1412,23 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);
         const double inv = 1 / scale;
         const QRawFont& raw = prepared.raw;
+        const std::vector<quint32> indexes = GlyphIndexes(raw, signs);
         QList<quint32> glyphs;
         QList<QPointF> glyphPositions;
-        // The glyphs of the whole run at once where each character is one
-        // code unit, as nearly always.
-        QString joined;
-        for (const QString& piece : pieces) joined += piece;
-        const bool oneUnitEach = joined.size() == static_cast<qsizetype>(pieces.size());
-        const QList<quint32> all = raw.isValid() && oneUnitEach ? raw.glyphIndexesForString(joined) : QList<quint32>();
+        glyphs.reserve(static_cast<qsizetype>(signs.size()));
+        glyphPositions.reserve(static_cast<qsizetype>(signs.size()));
         const bool allInside = Within(onTarget, visible);
-        for (size_t i = 0; i < pieces.size(); ++i) {
+        for (size_t i = 0; i < signs.size(); ++i) {
             const QRectF letter(x0 + positions[i], baseline - ascent, std::max(positions[i + 1] - positions[i], ascent),
                                 ascent + descent);
             if (!allInside && !Meets(frame.mapRect(letter), visible)) continue;
             const QPointF at((x0 + positions[i]) * inv, baseline * inv);
-            const QList<quint32> index = all.size() == joined.size() ? QList<quint32>{all[static_cast<qsizetype>(i)]}
-                                         : raw.isValid()             ? raw.glyphIndexesForString(pieces[i])
-                                                                     : QList<quint32>();
-            if (index.size() == 1 && index[0] != 0) {
-                glyphs.append(index[0]);
+            if (indexes[i] != 0) {
+                glyphs.append(indexes[i]);
                 glyphPositions.append(at);
-            } else if (!pieces[i].trimmed().isEmpty()) {
+            } else if (!QChar::isSpace(signs[i])) {
                 // A sign the font lacks: the toolkit finds a font that has it.
-                painter_.drawText(at, pieces[i]);
+                painter_.drawText(at, SignText(signs[i]));
             }
         }
         if (!glyphs.isEmpty()) {
