@@ -30,6 +30,34 @@ bool HeaderIsSound(const uint8_t* data, size_t size, uint32_t recordSize) {
            FieldAt<uint32_t>(data, offsetof(U_EMRHEADER, nBytes)) == size;
 }
 
+// The record check passes the types it does not know with a warning on the
+// error stream for each record. Their size is checked before, and the
+// player reads their fields within the record only, so they skip the check.
+bool CheckKnowsType(uint32_t type) {
+    switch (type) {
+        case U_EMR_UNDEF69:
+        case U_EMR_POLYTEXTOUTA:
+        case U_EMR_POLYTEXTOUTW:
+        case U_EMR_GLSRECORD:
+        case U_EMR_GLSBOUNDEDRECORD:
+        case U_EMR_DRAWESCAPE:
+        case U_EMR_EXTESCAPE:
+        case U_EMR_UNDEF107:
+        case U_EMR_FORCEUFIMAPPING:
+        case U_EMR_NAMEDESCAPE:
+        case U_EMR_COLORCORRECTPALETTE:
+        case U_EMR_SETICMPROFILEA:
+        case U_EMR_SETICMPROFILEW:
+        case U_EMR_UNDEF117:
+        case U_EMR_SETLINKEDUFIS:
+        case U_EMR_SETTEXTJUSTIFICATION:
+        case U_EMR_COLORMATCHTOTARGETW:
+            return false;
+        default:
+            return type >= U_EMR_MIN && type <= U_EMR_MAX;
+    }
+}
+
 }  // namespace
 
 bool EmfImageIsSound(const uint8_t* data, size_t size) { return WalkSoundEmf(data, size).has_value(); }
@@ -52,7 +80,7 @@ std::optional<EmfRecordWalk> WalkSoundEmf(const uint8_t* data, size_t size) {
         const bool first = record == start;
         if (first != (type == U_EMR_HEADER)) return std::nullopt;
         if (first && !HeaderIsSound(data, size, recordSize)) return std::nullopt;
-        if (!U_emf_record_safe(record)) return std::nullopt;
+        if (CheckKnowsType(type) && !U_emf_record_safe(record)) return std::nullopt;
         ++walk.records;
         record += recordSize;
         if (type == U_EMR_EOF) {

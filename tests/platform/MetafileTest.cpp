@@ -142,6 +142,16 @@ TEST(MetafileTest, LoadRefusesWhatIsNoSoundImage) {
     for (const Case& c : cases) EXPECT_EQ(LoadError(c.bytes), c.result) << c.what;
 }
 
+TEST(MetafileTest, RecordsOfTypesTheCheckDoesNotKnowLoadWithoutAWord) {
+    for (uint32_t type : {97u, 121u}) {
+        auto bytes = MakeEmf({.TotalBytes = 256});
+        Put32(bytes, 108, type);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadError(bytes), "loaded") << type;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << type;
+    }
+}
+
 TEST(MetafileTest, SetBytesChecksLikeALoad) {
     TMetafile metafile;
     auto bytes = MakeEmf({.TotalBytes = 256});
