@@ -29,9 +29,9 @@ std::optional<DibHeader> ReadHeader(const EmfRecordView& record, uint32_t offset
 
 uint32_t Stride(int64_t width, int bits) { return static_cast<uint32_t>(((width * bits + 31) / 32) * 4); }
 
-// Colour table entries as opaque ARGB; palette indices, which only the
-// device that recorded them can resolve, are shown as a grey ramp.
-std::vector<QRgb> ColorTable(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib) {
+// Colour table entries as opaque ARGB, palette indices through the palette.
+std::vector<QRgb> ColorTable(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib,
+                             const EmfPalette& palette) {
     const uint32_t maxEntries = dib.bitCount <= 8 ? 1u << dib.bitCount : 0;
     uint32_t entries = dib.colorsUsed != 0 ? std::min<uint32_t>(dib.colorsUsed, 256) : maxEntries;
     if (dib.bitCount > 8) entries = 0;
@@ -42,8 +42,7 @@ std::vector<QRgb> ColorTable(const EmfRecordView& record, const EmfDibPlace& pla
         if (place.usage == U_DIB_PAL_COLORS) {
             const auto index = record.Get<uint16_t>(tableStart + i * 2);
             if (!index) break;
-            const int grey = (*index * 255) / std::max<uint32_t>(1, entries - 1);
-            table[i] = qRgb(grey, grey, grey);
+            table[i] = palette.Entry(*index);
             continue;
         }
         const auto quad = record.Get<U_RGBQUAD>(tableStart + i * 4);
@@ -84,14 +83,14 @@ Masks BitMasks(const EmfRecordView& record, const EmfDibPlace& place, const DibH
     return {0xFF0000, 0x00FF00, 0x0000FF};
 }
 
-bool DecodeRows(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib, bool keepAlpha,
-                QImage& image) {
+bool DecodeRows(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib, const EmfPalette& palette,
+                bool keepAlpha, QImage& image) {
     const int rows = image.height();
     const int width = image.width();
     const uint32_t stride = Stride(width, dib.bitCount);
     if (uint64_t{stride} * rows > place.bitsBytes || !record.Holds(place.offBits, uint64_t{stride} * rows))
         return false;
-    const std::vector<QRgb> table = ColorTable(record, place, dib);
+    const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
     const Masks masks = BitMasks(record, place, dib);
     const uint8_t* bits = record.Data() + place.offBits;
     const bool bottomUp = dib.height > 0;
@@ -135,9 +134,10 @@ bool DecodeRows(const EmfRecordView& record, const EmfDibPlace& place, const Dib
 }
 
 // Run-length bitmaps are bottom-up; pixels that the runs skip stay clear.
-bool DecodeRuns(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib, QImage& image) {
+bool DecodeRuns(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib, const EmfPalette& palette,
+                QImage& image) {
     if (!record.Holds(place.offBits, place.bitsBytes)) return false;
-    const std::vector<QRgb> table = ColorTable(record, place, dib);
+    const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
     const uint8_t* in = record.Data() + place.offBits;
     const size_t length = place.bitsBytes;
     const bool four = dib.compression == U_BI_RLE4;
@@ -178,7 +178,8 @@ bool DecodeRuns(const EmfRecordView& record, const EmfDibPlace& place, const Dib
 
 }  // namespace
 
-std::optional<QImage> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, bool keepAlpha) {
+std::optional<QImage> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, const EmfPalette& palette,
+                                bool keepAlpha) {
     const std::optional<DibHeader> dib = ReadHeader(record, place.offHeader, place.headerBytes);
     if (!dib) return std::nullopt;
     if (dib->compression == U_BI_JPEG || dib->compression == U_BI_PNG) {
@@ -197,13 +198,13 @@ std::optional<QImage> DecodeDib(const EmfRecordView& record, const EmfDibPlace& 
         case U_BI_BITFIELDS:
             if (dib->bitCount == 1 || dib->bitCount == 4 || dib->bitCount == 8 || dib->bitCount == 16 ||
                 dib->bitCount == 24 || dib->bitCount == 32)
-                decoded = DecodeRows(record, place, *dib, keepAlpha, image);
+                decoded = DecodeRows(record, place, *dib, palette, keepAlpha, image);
             break;
         case U_BI_RLE8:
-            decoded = dib->bitCount == 8 && DecodeRuns(record, place, *dib, image);
+            decoded = dib->bitCount == 8 && DecodeRuns(record, place, *dib, palette, image);
             break;
         case U_BI_RLE4:
-            decoded = dib->bitCount == 4 && DecodeRuns(record, place, *dib, image);
+            decoded = dib->bitCount == 4 && DecodeRuns(record, place, *dib, palette, image);
             break;
         default:
             break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/backend/EmfPalette.h"
 #include "platform/backend/EmfRecordView.h"
 
 // Where a record keeps a device-independent bitmap: its header and colour
@@ -21,9 +22,11 @@ inline constexpr int64_t kMaxDibPixels = 1 << 25;
 
 // The bitmap as a top-down image (ARGB32, opaque except where a run-length
 // bitmap skips pixels, which keep what lies below). keepAlpha takes a 32-bit
-// bitmap's fourth byte as its (premultiplied) alpha. None for a bitmap whose
+// bitmap's fourth byte as its (premultiplied) alpha; a colour table of
+// palette indices takes its colours from the palette. None for a bitmap whose
 // header, colour table or pixels do not fit the record, or that is too big.
-std::optional<QImage> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, bool keepAlpha = false);
+std::optional<QImage> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, const EmfPalette& palette,
+                                bool keepAlpha = false);
 
 // What a raster operation (ROP3) with a source, a pattern and the
 // destination turns into on a device whose pixels cannot be read back

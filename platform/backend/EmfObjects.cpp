@@ -10,8 +10,6 @@
 
 namespace {
 
-QColor ColorOf(U_COLORREF color) { return QColor(color.Red, color.Green, color.Blue); }
-
 Qt::BrushStyle HatchStyle(uint32_t hatch) {
     switch (hatch) {
         case U_HS_HORIZONTAL:
@@ -37,12 +35,12 @@ constexpr double kMaxPenWidth = 1 << 20;
 
 }  // namespace
 
-std::optional<EmfPen> PenOf(const EmfRecordView& record) {
+std::optional<EmfPen> PenOf(const EmfRecordView& record, const EmfPalette& palette) {
     const auto made = record.Get<U_EMRCREATEPEN>(0);
     if (!made) return std::nullopt;
     EmfPen pen;
     pen.style = made->lopn.lopnStyle & U_PS_STYLE_MASK;
-    pen.color = ColorOf(made->lopn.lopnColor);
+    pen.color = palette.ColorOf(made->lopn.lopnColor);
     if (pen.style == U_PS_NULL) pen.kind = EmfPen::Null;
     pen.insideFrame = pen.style == U_PS_INSIDEFRAME;
     if (pen.insideFrame || pen.style > U_PS_NULL) pen.style = U_PS_SOLID;
@@ -56,7 +54,7 @@ std::optional<EmfPen> PenOf(const EmfRecordView& record) {
     return pen;
 }
 
-std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record) {
+std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record, const EmfPalette& palette) {
     const size_t at = offsetof(U_EMREXTCREATEPEN, elp);
     const auto style = record.Get<uint32_t>(at + offsetof(U_EXTLOGPEN, elpPenStyle));
     const auto width = record.Get<uint32_t>(at + offsetof(U_EXTLOGPEN, elpWidth));
@@ -67,7 +65,7 @@ std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record) {
     EmfPen pen;
     pen.extended = true;
     pen.style = *style & U_PS_STYLE_MASK;
-    pen.color = ColorOf(*color);
+    pen.color = palette.ColorOf(*color);
     if (pen.style == U_PS_NULL || *brushStyle == U_BS_NULL) pen.kind = EmfPen::Null;
     pen.insideFrame = pen.style == U_PS_INSIDEFRAME;
     if (pen.insideFrame) pen.style = U_PS_SOLID;
@@ -110,11 +108,11 @@ std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record) {
     return pen;
 }
 
-std::optional<EmfBrush> BrushOf(const EmfRecordView& record) {
+std::optional<EmfBrush> BrushOf(const EmfRecordView& record, const EmfPalette& palette) {
     const auto made = record.Get<U_EMRCREATEBRUSHINDIRECT>(0);
     if (!made) return std::nullopt;
     EmfBrush brush;
-    brush.color = ColorOf(made->lb.lbColor);
+    brush.color = palette.ColorOf(made->lb.lbColor);
     switch (made->lb.lbStyle) {
         case U_BS_SOLID:
             break;
@@ -132,11 +130,11 @@ std::optional<EmfBrush> BrushOf(const EmfRecordView& record) {
     return brush;
 }
 
-std::optional<EmfBrush> PatternBrushOf(const EmfRecordView& record) {
+std::optional<EmfBrush> PatternBrushOf(const EmfRecordView& record, const EmfPalette& palette) {
     const auto made = record.Get<U_EMRCREATEDIBPATTERNBRUSHPT>(0);
     if (!made) return std::nullopt;
     const EmfDibPlace place{made->offBmi, made->cbBmi, made->offBits, made->cbBits, made->iUsage};
-    std::optional<QImage> image = DecodeDib(record, place);
+    std::optional<QImage> image = DecodeDib(record, place, palette);
     EmfBrush brush;
     if (!image || image->isNull()) {
         brush.color = Qt::black;  // an unreadable pattern: a plain fill in its place
@@ -202,7 +200,7 @@ std::optional<EmfObject> StockObject(uint32_t number) {
             pen.kind = EmfPen::Null;
             return pen;
         case U_DEFAULT_PALETTE:
-            return EmfPalette{};
+            return EmfPaletteRef{};
         case U_OEM_FIXED_FONT:
         case U_ANSI_FIXED_FONT: {
             EmfFont font;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <variant>
 
+#include "platform/backend/EmfPalette.h"
 #include "platform/backend/EmfRecordView.h"
 
 // The graphics objects an image makes and selects, as the player keeps
@@ -39,15 +40,17 @@ struct EmfFont {
     QString face;
 };
 
-struct EmfPalette {};
+using EmfObject = std::variant<std::monostate, EmfPen, EmfBrush, EmfFont, EmfPaletteRef>;
 
-using EmfObject = std::variant<std::monostate, EmfPen, EmfBrush, EmfFont, EmfPalette>;
-
-std::optional<EmfPen> PenOf(const EmfRecordView& record);             // the plain pen record
-std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record);     // the extended one
-std::optional<EmfBrush> BrushOf(const EmfRecordView& record);         // the plain brush record
-std::optional<EmfBrush> PatternBrushOf(const EmfRecordView& record);  // DIB and two-colour patterns
+// Colours given as palette indices take the palette selected when the
+// object is made, as images select their palette before drawing.
+std::optional<EmfPen> PenOf(const EmfRecordView& record, const EmfPalette& palette);          // the plain pen record
+std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record, const EmfPalette& palette);  // the extended one
+std::optional<EmfBrush> BrushOf(const EmfRecordView& record, const EmfPalette& palette);      // the plain brush record
+std::optional<EmfBrush> PatternBrushOf(const EmfRecordView& record,
+                                       const EmfPalette& palette);  // DIB and two-colour patterns
 std::optional<EmfFont> FontOf(const EmfRecordView& record);
 
-// A stock object by its number (with the stock bit), none for an unknown one.
+// A stock object by its number (with the stock bit), none for an unknown one;
+// the default palette is an empty reference.
 std::optional<EmfObject> StockObject(uint32_t number);

@@ -63,6 +63,7 @@ struct DeviceContext {
     bool clockwise = false;
     QPointF position;
     Clip clip, meta;
+    EmfPaletteRef palette;  // none: the default palette
 };
 
 bool Finite(double value) { return std::isfinite(value); }
@@ -292,6 +293,9 @@ struct EmfPlayback::State {
 
     // Objects
     void Select(uint32_t index);
+    void SelectPalette(uint32_t index);
+    EmfPaletteRef StoredPalette(uint32_t index) const;
+    const EmfPalette& Palette() const { return dc_.palette ? *dc_.palette : EmfPalette::Default(); }
     void Store(uint32_t index, EmfObject object);
 
     QPainter& painter_;
@@ -1116,6 +1120,20 @@ void EmfPlayback::State::Select(uint32_t index) {
         dc_.font = *font;
 }
 
+void EmfPlayback::State::SelectPalette(uint32_t index) {
+    if (index & U_STOCK_OBJECT) {
+        if (index == U_DEFAULT_PALETTE) dc_.palette.reset();
+        return;
+    }
+    if (EmfPaletteRef palette = StoredPalette(index)) dc_.palette = std::move(palette);
+}
+
+EmfPaletteRef EmfPlayback::State::StoredPalette(uint32_t index) const {
+    if (index >= objects_.size()) return nullptr;
+    const auto* palette = std::get_if<EmfPaletteRef>(&objects_[index]);
+    return palette ? *palette : nullptr;
+}
+
 // ---- Text ----------------------------------------------------------------
 
 namespace {
@@ -1265,7 +1283,8 @@ static std::vector<quint32> GlyphIndexes(const QRawFont& raw, const std::vector<
     if (!raw.isValid() || signs.empty()) return indexes;
     if (std::all_of(signs.begin(), signs.end(), [](char32_t sign) { return sign <= 0xFFFF; })) {
         QString run(static_cast<qsizetype>(signs.size()), Qt::Uninitialized);
-        for (size_t i = 0; i < signs.size(); ++i) run[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(signs[i]));
+        for (size_t i = 0; i < signs.size(); ++i)
+            run[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(signs[i]));
         int found = static_cast<int>(signs.size());
         if (raw.glyphIndexesForChars(run.constData(), found, indexes.data(), &found) &&
             found == static_cast<int>(signs.size()))
@@ -1456,7 +1475,7 @@ const QImage* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offset, 
     const size_t key = offset * 2 + (place.offHeader == 0 ? 0 : 1) * 0 + (keepAlpha ? 1 : 0);
     auto found = bitmaps_.find(key);
     if (found == bitmaps_.end()) {
-        std::optional<QImage> image = DecodeDib(r, place, keepAlpha);
+        std::optional<QImage> image = DecodeDib(r, place, Palette(), keepAlpha);
         found = bitmaps_.emplace(key, image ? std::move(*image) : QImage()).first;
     }
     return found->second.isNull() ? nullptr : &found->second;
@@ -1577,7 +1596,7 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
             place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
             const QImage* image = Bitmap(r, offset, place, false);
             const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
-            std::optional<QImage> mask = maskPlace.headerBytes ? DecodeDib(r, maskPlace) : std::nullopt;
+            std::optional<QImage> mask = maskPlace.headerBytes ? DecodeDib(r, maskPlace, Palette()) : std::nullopt;
             if (!image) return;
             // Where the mask is set the foreground operation applies, elsewhere the background one.
             const uint32_t fore = b->dwRop & 0xFFFFFF, back = (b->dwRop >> 8) & 0xFF0000;
@@ -1783,7 +1802,7 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
         case U_EMR_SETBKCOLOR:
         case U_EMR_SETTEXTCOLOR:
             if (const auto c = r.Get<U_COLORREF>(8))
-                (r.Type() == U_EMR_SETBKCOLOR ? dc_.backColor : dc_.textColor) = QColor(c->Red, c->Green, c->Blue);
+                (r.Type() == U_EMR_SETBKCOLOR ? dc_.backColor : dc_.textColor) = Palette().ColorOf(*c);
             return;
         case U_EMR_SETTEXTALIGN:
             if (const auto align = u32(8)) dc_.textAlign = *align;
@@ -1812,23 +1831,37 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
 
         // Objects
         case U_EMR_CREATEPEN:
-            if (auto pen = PenOf(r)) Store(r.At<uint32_t>(8), std::move(*pen));
+            if (auto pen = PenOf(r, Palette())) Store(r.At<uint32_t>(8), std::move(*pen));
             return;
         case U_EMR_EXTCREATEPEN:
-            if (auto pen = ExtendedPenOf(r)) Store(r.At<uint32_t>(8), std::move(*pen));
+            if (auto pen = ExtendedPenOf(r, Palette())) Store(r.At<uint32_t>(8), std::move(*pen));
             return;
         case U_EMR_CREATEBRUSHINDIRECT:
-            if (auto brush = BrushOf(r)) Store(r.At<uint32_t>(8), std::move(*brush));
+            if (auto brush = BrushOf(r, Palette())) Store(r.At<uint32_t>(8), std::move(*brush));
             return;
         case U_EMR_CREATEDIBPATTERNBRUSHPT:
         case U_EMR_CREATEMONOBRUSH:
-            if (auto brush = PatternBrushOf(r)) Store(r.At<uint32_t>(8), std::move(*brush));
+            if (auto brush = PatternBrushOf(r, Palette())) Store(r.At<uint32_t>(8), std::move(*brush));
             return;
         case U_EMR_EXTCREATEFONTINDIRECTW:
             if (auto font = FontOf(r)) Store(r.At<uint32_t>(8), std::move(*font));
             return;
         case U_EMR_CREATEPALETTE:
-            Store(r.At<uint32_t>(8), EmfPalette{});
+            if (auto palette = EmfPalette::Of(r))
+                Store(r.At<uint32_t>(8), std::make_shared<EmfPalette>(std::move(*palette)));
+            return;
+        case U_EMR_SELECTPALETTE:
+            if (const auto index = u32(8)) SelectPalette(*index);
+            return;
+        case U_EMR_SETPALETTEENTRIES:
+            if (const EmfPaletteRef palette = StoredPalette(r.At<uint32_t>(8)))
+                palette->SetEntries(r, offsetof(U_EMRSETPALETTEENTRIES, aPalEntries),
+                                    r.At<uint32_t>(offsetof(U_EMRSETPALETTEENTRIES, iStart)),
+                                    r.At<uint32_t>(offsetof(U_EMRSETPALETTEENTRIES, cEntries)));
+            return;
+        case U_EMR_RESIZEPALETTE:
+            if (const EmfPaletteRef palette = StoredPalette(r.At<uint32_t>(8)))
+                palette->Resize(r.At<uint32_t>(offsetof(U_EMRRESIZEPALETTE, cEntries)));
             return;
         case U_EMR_SELECTOBJECT:
             if (const auto index = u32(8)) Select(*index);
@@ -1907,7 +1940,7 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
             const QPointF p = Device(QPointF(pixel->ptlPixel.x, pixel->ptlPixel.y));
             QPainterPath dot;
             dot.addRect(QRectF(std::floor(p.x()), std::floor(p.y()), 1, 1));
-            FillArea(dot, QColor(pixel->crColor.Red, pixel->crColor.Green, pixel->crColor.Blue));
+            FillArea(dot, Palette().ColorOf(pixel->crColor));
             return;
         }
 

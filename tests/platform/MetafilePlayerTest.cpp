@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <uemf.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -318,12 +320,12 @@ std::vector<uint8_t> Dib24(uint32_t topLeft, uint32_t topRight, uint32_t bottomL
 }
 
 void StretchDib(EmfBuilder& image, int x, int y, int w, int h, uint32_t rop, int bits, std::vector<uint8_t> pixels,
-                std::vector<U_RGBQUAD> colors = {}) {
+                std::vector<U_RGBQUAD> colors = {}, uint32_t usage = U_DIB_RGB_COLORS) {
     const U_BITMAPINFOHEADER header = bitmapinfoheader_set(2, 2, 1, static_cast<uint16_t>(bits), U_BI_RGB, 0, 0, 0,
                                                            static_cast<uint32_t>(colors.size()), 0);
     PU_BITMAPINFO info = bitmapinfo_set(header, colors.empty() ? nullptr : colors.data());
     image.Add(U_EMRSTRETCHDIBITS_set(Box(x, y, x + w - 1, y + h - 1), point32_set(x, y), point32_set(w, h),
-                                     point32_set(0, 0), point32_set(2, 2), U_DIB_RGB_COLORS, rop, info,
+                                     point32_set(0, 0), point32_set(2, 2), usage, rop, info,
                                      static_cast<uint32_t>(pixels.size()), reinterpret_cast<char*>(pixels.data())));
     std::free(info);
 }
@@ -342,6 +344,42 @@ TEST(MetafilePlayerTest, StretchedBitmapCoversItsRecordedBox) {
     EXPECT_EQ(bitmap->Pixel(120, 50), clWhite);
     EXPECT_EQ(bitmap->Pixel(50, 19), clWhite);
     EXPECT_EQ(bitmap->Pixel(50, 80), clWhite);
+}
+
+// Colours given as palette indices, in colour references and in a
+// bitmap's colour table, take the selected palette's entries; before any
+// is selected, the default palette's.
+TEST(MetafilePlayerTest, PaletteIndicesTakeTheSelectedPalettesColours) {
+    constexpr uint32_t kPalette = 90, kFirstBrush = 91, kSecondBrush = 92, kThirdBrush = 93;
+    auto entry = [](uint32_t rgb) { return ColorRef(rgb); };  // red, green, blue, flags
+    auto paletteIndex = [](uint32_t index) { return 0x01000000u | index; };
+    auto fill = [&](EmfBuilder& image, uint32_t handle, uint32_t color, int32_t left) {
+        image.AddWords(U_EMR_CREATEBRUSHINDIRECT, {handle, U_BS_SOLID, color, 0});
+        image.AddWords(U_EMR_SELECTOBJECT, {handle});
+        image.Rectangle(left, 10, left + 40, 50);
+    };
+    EmfBuilder image(250, 60);
+    image.NullPen();
+    fill(image, kFirstBrush, paletteIndex(13), 0);  // the default palette's red
+    image.AddWords(U_EMR_CREATEPALETTE,
+                   {kPalette, 0x300u | (3u << 16), entry(0xFF0000), entry(0x00FF00), entry(0x0000FF)});
+    image.AddWords(U_EMR_SELECTPALETTE, {kPalette});
+    fill(image, kSecondBrush, paletteIndex(1), 50);
+    image.AddWords(U_EMR_SETPALETTEENTRIES, {kPalette, 1, 1, entry(0xFFFF00)});
+    fill(image, kThirdBrush, paletteIndex(1), 100);
+    // Two pixels a row; the colour table holds the palette indices 2 and 0.
+    U_RGBQUAD indices{};
+    std::memcpy(&indices, std::array<uint8_t, 4>{2, 0, 0, 0}.data(), 4);
+    StretchDib(image, 150, 10, 80, 40, 0xCC0020, 1, {0x40, 0, 0, 0, 0x80, 0, 0, 0}, {indices, U_RGBQUAD{}},
+               U_DIB_PAL_COLORS);
+    auto bitmap = Drawn(image.Finish(), 250, 60);
+    EXPECT_EQ(bitmap->Pixel(20, 30), kRed);
+    EXPECT_EQ(bitmap->Pixel(70, 30), kGreen);
+    EXPECT_EQ(bitmap->Pixel(120, 30), kYellow);
+    EXPECT_EQ(bitmap->Pixel(160, 15), kRed);   // top left: index 1 of the table, palette entry 0
+    EXPECT_EQ(bitmap->Pixel(220, 15), kBlue);  // top right: palette entry 2
+    EXPECT_EQ(bitmap->Pixel(160, 45), kBlue);
+    EXPECT_EQ(bitmap->Pixel(220, 45), kRed);
 }
 
 // A two-colour mask, black on its left and white on its right, blitted
