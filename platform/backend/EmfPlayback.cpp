@@ -287,6 +287,7 @@ struct EmfPlayback::State {
     // Bitmaps
     const QImage* Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, bool keepAlpha);
     void Blit(const EmfRecordView& r, size_t offset);
+    void Parallelogram(const EmfRecordView& r, size_t offset);
     void DrawImage(QRectF logical, const QImage& image, QRectF source, uint32_t rop, double opacity);
     void FillArea(const QPainterPath& device, QColor color);
     void Gradient(const EmfRecordView& r);
@@ -1522,6 +1523,44 @@ void EmfPlayback::State::DrawImage(QRectF logical, const QImage& image, QRectF s
     painter_.setOpacity(1);
 }
 
+// A bitmap's part mapped onto a parallelogram (upper left, upper right and
+// lower left corners); where a mask is given, its clear pixels keep what
+// lies below.
+void EmfPlayback::State::Parallelogram(const EmfRecordView& r, size_t offset) {
+    const auto b = r.Get<U_EMRPLGBLT>(0);
+    if (!b || inPath_ || b->cSrc.x <= 0 || b->cSrc.y <= 0) return;
+    const EmfDibPlace place{b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+    const QImage* image = Bitmap(r, offset, place, false);
+    if (!image) return;
+    const QRect source = QRect(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y).intersected(image->rect());
+    if (source.isEmpty()) return;
+    QImage piece = image->copy(source).convertToFormat(QImage::Format_ARGB32);
+    const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
+    if (const std::optional<QImage> mask = maskPlace.headerBytes ? DecodeDib(r, maskPlace, Palette()) : std::nullopt) {
+        const QImage bits = mask->convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < piece.height(); ++y) {
+            const int my = y + b->Mask.y;
+            if (my < 0 || my >= bits.height()) continue;
+            const auto* from = reinterpret_cast<const QRgb*>(bits.constScanLine(my));
+            auto* to = reinterpret_cast<QRgb*>(piece.scanLine(y));
+            for (int x = 0; x < piece.width(); ++x) {
+                const int mx = x + b->Mask.x;
+                if (mx >= 0 && mx < bits.width() && qGray(from[mx]) <= 127) to[x] = qRgba(0, 0, 0, 0);
+            }
+        }
+    }
+    const QPointF ul(b->aptlDst[0].x, b->aptlDst[0].y), ur(b->aptlDst[1].x, b->aptlDst[1].y),
+        ll(b->aptlDst[2].x, b->aptlDst[2].y);
+    const QPointF across = (ur - ul) / piece.width(), down = (ll - ul) / piece.height();
+    const QTransform onto(across.x(), across.y(), down.x(), down.y(), ul.x(), ul.y());
+    const QTransform toTarget = onto * ToDevice() * toTarget_;
+    if (!Prepare() || !Usable(toTarget) || !Meets(toTarget.mapRect(QRectF(piece.rect())), toTarget_.mapRect(cullArea_)))
+        return;
+    painter_.setTransform(toTarget);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == U_STRETCH_HALFTONE);
+    painter_.drawImage(QPointF(0, 0), piece);
+}
+
 void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
     const uint32_t type = r.Type();
     QRectF dest, source;
@@ -2129,6 +2168,9 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
         case U_EMR_TRANSPARENTBLT:
         case U_EMR_MASKBLT:
             Blit(r, offset);
+            return;
+        case U_EMR_PLGBLT:
+            Parallelogram(r, offset);
             return;
         case U_EMR_GRADIENTFILL:
             Gradient(r);

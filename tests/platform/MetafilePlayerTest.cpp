@@ -382,6 +382,55 @@ TEST(MetafilePlayerTest, PaletteIndicesTakeTheSelectedPalettesColours) {
     EXPECT_EQ(bitmap->Pixel(220, 45), kRed);
 }
 
+// The record with a mask bitmap appended after its source (the library's
+// builder leaves the source's pixels out when given a mask).
+char* WithMask(char* record, PU_BITMAPINFO info, const std::vector<uint8_t>& bits) {
+    uint32_t size = 0;
+    std::memcpy(&size, record + 4, 4);
+    const uint32_t infoBytes = sizeof(U_BITMAPINFOHEADER) + 2 * sizeof(U_RGBQUAD);
+    const uint32_t grown = size + infoBytes + static_cast<uint32_t>(bits.size());
+    record = static_cast<char*>(std::realloc(record, grown));
+    std::memcpy(record + size, info, infoBytes);
+    std::memcpy(record + size + infoBytes, bits.data(), bits.size());
+    const uint32_t fields[4] = {size, infoBytes, size + infoBytes, static_cast<uint32_t>(bits.size())};
+    std::memcpy(record + offsetof(U_EMRPLGBLT, offBmiMask), fields, sizeof fields);
+    std::memcpy(record + 4, &grown, 4);
+    return record;
+}
+
+// A bitmap mapped onto a parallelogram: here turned a quarter clockwise,
+// its top row running down the right-hand side; a mask keeps what lies
+// below where it is clear.
+TEST(MetafilePlayerTest, ParallelogramBlitTurnsTheBitmapOntoItsCorners) {
+    const U_BITMAPINFOHEADER header = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 0, 0, 0, 0, 0);
+    PU_BITMAPINFO info = bitmapinfo_set(header, nullptr);
+    std::vector<uint8_t> pixels = Dib24(0x0000FF, 0xFFFF00, 0xFF0000, 0x00FF00);
+    const U_BITMAPINFOHEADER maskHeader = bitmapinfoheader_set(2, 2, 1, 1, U_BI_RGB, 0, 0, 0, 2, 0);
+    const U_RGBQUAD two[2] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+    PU_BITMAPINFO maskInfo = bitmapinfo_set(maskHeader, const_cast<PU_RGBQUAD>(two));
+    std::vector<uint8_t> maskBits = {0xC0, 0, 0, 0, 0x40, 0, 0, 0};  // bottom row set; top row: right only
+    constexpr TColor kCyan = 0xFFFF00;
+    for (bool masked : {false, true}) {
+        EmfBuilder image(200, 100);
+        image.NullPen().Brush(0x00FFFF).Rectangle(0, 0, 201, 101);
+        U_POINTL corners[3] = {point32_set(190, 10), point32_set(190, 90), point32_set(150, 10)};
+        char* record = U_EMRPLGBLT_set(Box(150, 10, 190, 90), corners, point32_set(0, 0), point32_set(2, 2),
+                                       xform_set(1, 0, 0, 1, 0, 0), colorref_set(0, 0, 0), U_DIB_RGB_COLORS,
+                                       point32_set(0, 0), U_DIB_RGB_COLORS, info, static_cast<uint32_t>(pixels.size()),
+                                       reinterpret_cast<char*>(pixels.data()), nullptr, 0, nullptr);
+        if (masked) record = WithMask(record, maskInfo, maskBits);
+        image.Add(record);
+        auto bitmap = Drawn(image.Finish(), 200, 100);
+        EXPECT_EQ(bitmap->Pixel(180, 30), masked ? kCyan : kBlue) << masked;  // the top left pixel
+        EXPECT_EQ(bitmap->Pixel(180, 70), kYellow) << masked;                 // the top right one
+        EXPECT_EQ(bitmap->Pixel(160, 30), kRed) << masked;                    // the bottom left one
+        EXPECT_EQ(bitmap->Pixel(160, 70), kGreen) << masked;
+        EXPECT_EQ(bitmap->Pixel(140, 50), kCyan) << masked;
+    }
+    std::free(info);
+    std::free(maskInfo);
+}
+
 // A two-colour mask, black on its left and white on its right, blitted
 // over blue with the raster operations that charts and reports use.
 TEST(MetafilePlayerTest, MaskBitmapsCombineWithWhatLiesBelow) {
