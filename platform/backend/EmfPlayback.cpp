@@ -281,8 +281,10 @@ struct EmfPlayback::State {
     std::map<FontKey, PreparedFont> fonts_;
     void Text(const EmfRecordView& r, size_t textAt, bool wide, QPointF fallbackScale);
     void SmallText(const EmfRecordView& r);
+    // rises: the vertical advances of text recorded with them, upward in
+    // logical units as the recording system takes them.
     void DrawText(QPointF reference, const QString& text, const std::vector<double>& advances, uint32_t options,
-                  const std::optional<QRectF>& box);
+                  const std::optional<QRectF>& box, const std::vector<double>& rises = {});
 
     // Bitmaps
     const QImage* Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, bool keepAlpha);
@@ -1235,19 +1237,24 @@ void EmfPlayback::State::Text(const EmfRecordView& r, size_t textAt, bool wide, 
     } else {
         string = Narrow(r.Data() + text->offString, chars);
     }
-    std::vector<double> advances;
+    std::vector<double> advances, rises;
     const auto offDx = r.Get<uint32_t>(dxFieldAt);
-    const uint64_t perChar = (text->fOptions & U_ETO_PDY) ? 2 : 1;
+    const bool pairs = text->fOptions & U_ETO_PDY;
+    const uint64_t perChar = pairs ? 2 : 1;
     if (offDx && *offDx != 0 && r.Holds(*offDx, chars * 4 * perChar)) {
         advances.resize(chars);
         for (uint64_t i = 0; i < chars; ++i) advances[i] = r.At<int32_t>(*offDx + i * 4 * perChar);
+        if (pairs) {
+            rises.resize(chars);
+            for (uint64_t i = 0; i < chars; ++i) rises[i] = r.At<int32_t>(*offDx + i * 8 + 4);
+        }
     }
     if (text->fOptions & U_ETO_GLYPH_INDEX) {
         // Glyph numbers of a font this system does not have: only the
         // opaque box can be drawn as it was.
         string.clear();
     }
-    DrawText(QPointF(text->ptlReference.x, text->ptlReference.y), string, advances, text->fOptions, box);
+    DrawText(QPointF(text->ptlReference.x, text->ptlReference.y), string, advances, text->fOptions, box, rises);
 }
 
 void EmfPlayback::State::SmallText(const EmfRecordView& r) {
@@ -1311,7 +1318,8 @@ static bool LettersShow(const QTransform& toDevice, double ascent) {
 // The text in a frame of its own: x along the baseline, y down, in pixels
 // of the target at the font's size; the reference point at the origin.
 void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, const std::vector<double>& advances,
-                                  uint32_t options, const std::optional<QRectF>& box) {
+                                  uint32_t options, const std::optional<QRectF>& box,
+                                  const std::vector<double>& rises) {
     if (inPath_ || !Prepare()) return;
     const QTransform t = ToDevice();
     // The opaque box lies in logical units like any rectangle.
@@ -1359,6 +1367,17 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
             i < advances.size() ? advances[i] * sx * px : metrics.horizontalAdvance(SignText(signs[i])) * scale;
         positions[i + 1] = positions[i] + advance;
     }
+    // Advances recorded in pairs move each letter on along and across the
+    // baseline: the pair, turned by the escapement, mapped to the device and
+    // read in the text's frame.
+    std::vector<double> lifts(signs.size() + 1, 0);
+    for (size_t i = 0; i < signs.size() && i < rises.size() && i < advances.size(); ++i) {
+        const QPointF turned(std::cos(a) * advances[i] - std::sin(a) * rises[i],
+                             -std::sin(a) * advances[i] - std::cos(a) * rises[i]);
+        const QPointF step = t.map(turned) - t.map(QPointF(0, 0));
+        positions[i + 1] = positions[i] + QPointF::dotProduct(step, e1) * px;
+        lifts[i + 1] = lifts[i] + QPointF::dotProduct(step, e2) * px;
+    }
     const double width = positions.back();
     double x0 = 0;
     switch (dc_.textAlign & U_TA_CENTER) {
@@ -1394,7 +1413,8 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     const QTransform frame =
         QTransform(e1.x() * k, e1.y() * k, e2.x() * k, e2.y() * k, origin.x(), origin.y()) * toTarget_;
     const QRectF cellBox(x0, baseline - ascent, width, ascent + descent);
-    const QRectF onTarget = frame.mapRect(cellBox);
+    const auto [lowest, highest] = std::minmax_element(lifts.begin(), lifts.end());
+    const QRectF onTarget = frame.mapRect(cellBox.adjusted(0, *lowest, 0, *highest));
     if (!Finite(onTarget.width()) || !Meets(onTarget, toTarget_.mapRect(cullArea_))) return;
     painter_.setTransform(frame);
     if ((options & U_ETO_CLIPPED) && box) {
@@ -1439,10 +1459,10 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         glyphPositions.reserve(static_cast<qsizetype>(signs.size()));
         const bool allInside = Within(onTarget, visible);
         for (size_t i = 0; i < signs.size(); ++i) {
-            const QRectF letter(x0 + positions[i], baseline - ascent, std::max(positions[i + 1] - positions[i], ascent),
-                                ascent + descent);
+            const QRectF letter(x0 + positions[i], baseline + lifts[i] - ascent,
+                                std::max(positions[i + 1] - positions[i], ascent), ascent + descent);
             if (!allInside && !Meets(frame.mapRect(letter), visible)) continue;
-            const QPointF at((x0 + positions[i]) * inv, baseline * inv);
+            const QPointF at((x0 + positions[i]) * inv, (baseline + lifts[i]) * inv);
             if (indexes[i] != 0) {
                 glyphs.append(indexes[i]);
                 glyphPositions.append(at);

@@ -217,6 +217,29 @@ TEST(MetafilePlayerTest, TextKeepsItsAdvancesAndAlignment) {
     }
 }
 
+// Advances recorded in pairs move each letter along and up: the second
+// "I" stands 20 units higher and 30 further on than the first.
+TEST(MetafilePlayerTest, TextWithVerticalAdvancesRisesLetterByLetter) {
+    auto inkRows = [](const TBitmap& bitmap, int32_t left, int32_t right) {
+        std::pair<int32_t, int32_t> rows{-1, -1};
+        for (int32_t y = 0; y < bitmap.Height(); ++y)
+            for (int32_t x = left; x < right; ++x)
+                if (Dark(bitmap.Pixel(x, y))) {
+                    if (rows.first < 0) rows.first = y;
+                    rows.second = y;
+                }
+        return rows;
+    };
+    EmfBuilder image(120, 80);
+    image.Font(-20, "Arial").Text(20, 30, u"II", {30, 20, 30, 0}, U_ETO_PDY);
+    auto bitmap = Drawn(image.Finish(), 120, 80);
+    const auto first = inkRows(*bitmap, 15, 40), second = inkRows(*bitmap, 45, 70);
+    ASSERT_GE(first.first, 0);
+    ASSERT_GE(second.first, 0);
+    EXPECT_EQ(first.first - second.first, 20);
+    EXPECT_EQ(first.second - second.second, 20);
+}
+
 TEST(MetafilePlayerTest, TextUpdatingThePositionFollowsOnAndTurnedTextRunsUp) {
     EmfBuilder image(200, 200);
     image.Font(-20, "Arial").Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
