@@ -528,6 +528,7 @@ TEST(MetafilePlayerTest, WindowsFacesDrawWithTheirMetricCompatibleFonts) {
         const char* standIn;
     } faces[] = {
         {"Arial", "Liberation Sans"},
+        {"Arial Narrow", "Liberation Sans Narrow"},
         {"Times New Roman", "Liberation Serif"},
         {"Courier New", "Liberation Mono"},
         {"Calibri", "Carlito"},
@@ -539,6 +540,7 @@ TEST(MetafilePlayerTest, WindowsFacesDrawWithTheirMetricCompatibleFonts) {
         EXPECT_TRUE(SamePixels(*SmallText(face.windows, text), *SmallText(face.standIn, text)));
     }
     EXPECT_FALSE(SamePixels(*SmallText("Calibri", text), *SmallText("Liberation Sans", text)));
+    EXPECT_FALSE(SamePixels(*SmallText("Arial Narrow", text), *SmallText("Arial", text)));
 }
 
 // The symbol faces' characters are the signs they stand for, drawn from a
