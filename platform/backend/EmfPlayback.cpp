@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -276,7 +277,10 @@ struct EmfPlayback::State {
     std::optional<QPainterPath> Region(const EmfRecordView& r, size_t at, uint32_t bytes);
 
     // Text
-    const PreparedFont& FontFor(double em, double cell, double widthScale, double aspect);
+    PreparedFont& FontFor(double em, double cell, double widthScale, double aspect);
+    bool MayFallBack(PreparedFont& prepared, char32_t sign);
+    int fallingBack_ = 0;                      // fonts whose missing signs came from other fonts
+    std::set<QChar::Script> fallbackScripts_;  // the scripts of those signs
     using FontKey = std::tuple<QString, int, int, int, bool, double, double, double, double>;
     std::map<FontKey, PreparedFont> fonts_;
     void Text(const EmfRecordView& r, size_t textAt, bool wide, QPointF fallbackScale);
@@ -1153,7 +1157,15 @@ struct PreparedFont {
     TextFont text;
     QFontMetricsF metrics;
     QRawFont raw;
+    std::optional<bool> fallsBack;  // decided at its first missing sign
 };
+
+// Signs a font lacks come from the toolkit's other fonts, which it loads
+// one by one for each script and size until one has the sign: for a sign no
+// font has, every one. Few fonts and scripts of a page need them; signs
+// beyond these are left out.
+constexpr int kMaxFallingBackFonts = 2;
+constexpr size_t kMaxFallbackScripts = 2;
 
 TextFont MakeFont(const EmfFont& recorded, double emPixels, double cellPixels, double widthRatio) {
     const EmfFace face = StandInFace(recorded.face, recorded.pitchAndFamily);
@@ -1191,7 +1203,7 @@ TextFont MakeFont(const EmfFont& recorded, double emPixels, double cellPixels, d
 
 // The font for the current font object at a size in target pixels, made
 // once per playing: a page draws many runs in few fonts.
-const PreparedFont& EmfPlayback::State::FontFor(double em, double cell, double widthScale, double aspect) {
+PreparedFont& EmfPlayback::State::FontFor(double em, double cell, double widthScale, double aspect) {
     const EmfFont& f = dc_.font;
     const FontKey key{f.face, f.pitchAndFamily, f.charSet, f.weight, f.italic, em, cell, f.width * widthScale, aspect};
     auto found = fonts_.find(key);
@@ -1208,7 +1220,16 @@ const PreparedFont& EmfPlayback::State::FontFor(double em, double cell, double w
         text.font.setStretch(std::clamp(static_cast<int>(std::lround(widthRatio * 100)), 1, 4000));
     const QFontMetricsF metrics(text.font);
     const QRawFont raw = QRawFont::fromFont(text.font);
-    return fonts_.emplace(key, PreparedFont{text, metrics, raw}).first->second;
+    return fonts_.emplace(key, PreparedFont{text, metrics, raw, std::nullopt}).first->second;
+}
+
+bool EmfPlayback::State::MayFallBack(PreparedFont& prepared, char32_t sign) {
+    if (!prepared.fallsBack) prepared.fallsBack = fallingBack_++ < kMaxFallingBackFonts;
+    if (!*prepared.fallsBack) return false;
+    const QChar::Script script = QChar::script(sign);
+    if (fallbackScripts_.size() >= kMaxFallbackScripts && !fallbackScripts_.count(script)) return false;
+    fallbackScripts_.insert(script);
+    return true;
 }
 
 // Text records keep their string and advances at offsets from the record's
@@ -1353,7 +1374,7 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     const double px = targetScale_;  // target pixels per device pixel
     const double em = dc_.font.height < 0 ? -static_cast<double>(dc_.font.height) * sy * px : 0;
     const double cell = dc_.font.height > 0 ? dc_.font.height * sy * px : (dc_.font.height == 0 ? 12 * sy * px : 0);
-    const PreparedFont& prepared = FontFor(em, cell, sx * px, sx / sy);
+    PreparedFont& prepared = FontFor(em, cell, sx * px, sx / sy);
     const TextFont& text = prepared.text;
     const QFontMetricsF& metrics = prepared.metrics;
     const double scale = text.scale;
@@ -1361,10 +1382,27 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     std::vector<char32_t> signs;
     signs.reserve(static_cast<size_t>(recorded.size()));
     for (QChar c : recorded) signs.push_back(SymbolSign(text.symbols, c.unicode()));
+    const std::vector<quint32> indexes = GlyphIndexes(prepared.raw, signs);
+    auto fromOtherFont = [&](size_t i) {
+        return indexes[i] == 0 && !QChar::isSpace(signs[i]) && MayFallBack(prepared, signs[i]);
+    };
+    // Advances not recorded are the font's own for its glyphs, read without
+    // shaping, which would look for a font for each script it meets.
+    const QList<QPointF> ownAdvances =
+        advances.size() < signs.size() && prepared.raw.isValid()
+            ? prepared.raw.advancesForGlyphIndexes(QList<quint32>(indexes.begin(), indexes.end()))
+            : QList<QPointF>();
     std::vector<double> positions(signs.size() + 1, 0);
     for (size_t i = 0; i < signs.size(); ++i) {
-        const double advance =
-            i < advances.size() ? advances[i] * sx * px : metrics.horizontalAdvance(SignText(signs[i])) * scale;
+        double advance = 0;
+        if (i < advances.size())
+            advance = advances[i] * sx * px;
+        else if (indexes[i] != 0 && static_cast<qsizetype>(i) < ownAdvances.size())
+            advance = ownAdvances[static_cast<qsizetype>(i)].x() * scale;
+        else if (fromOtherFont(i))
+            advance = metrics.horizontalAdvance(SignText(signs[i])) * scale;
+        else
+            advance = metrics.averageCharWidth() * scale;
         positions[i + 1] = positions[i] + advance;
     }
     // Advances recorded in pairs move each letter on along and across the
@@ -1452,7 +1490,6 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);
         const double inv = 1 / scale;
         const QRawFont& raw = prepared.raw;
-        const std::vector<quint32> indexes = GlyphIndexes(raw, signs);
         QList<quint32> glyphs;
         QList<QPointF> glyphPositions;
         glyphs.reserve(static_cast<qsizetype>(signs.size()));
@@ -1466,7 +1503,7 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
             if (indexes[i] != 0) {
                 glyphs.append(indexes[i]);
                 glyphPositions.append(at);
-            } else if (!QChar::isSpace(signs[i])) {
+            } else if (fromOtherFont(i)) {
                 // A sign the font lacks: the toolkit finds a font that has it.
                 painter_.drawText(at, SignText(signs[i]));
             }
