@@ -1327,13 +1327,19 @@ static std::vector<quint32> GlyphIndexes(const QRawFont& raw, const std::vector<
     return indexes;
 }
 
-// Letters squashed below a pixel on either axis of the device show
-// nothing. The toolkit's glyph cache cannot render them under such a
-// transform and then copies from a bitmap it never made.
+// Letters squashed below a pixel in any direction of the device show
+// nothing: along an axis, or turned and flattened across one. The toolkit's
+// glyph cache cannot render them under such a transform and then copies
+// from a bitmap it never made.
 static bool LettersShow(const QTransform& toDevice, double ascent) {
-    const double across = std::hypot(toDevice.m11(), toDevice.m12()) * ascent;
-    const double down = std::hypot(toDevice.m21(), toDevice.m22()) * ascent;
-    return across >= 1 && down >= 1 && Finite(across) && Finite(down);
+    const double a = toDevice.m11(), b = toDevice.m12(), c = toDevice.m21(), d = toDevice.m22();
+    const double squares = a * a + b * b + c * c + d * d;
+    const double determinant = a * d - b * c;
+    // The transform's smallest stretch: its determinant over its largest.
+    const double largest =
+        std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * determinant * determinant))) / 2);
+    const double thinnest = largest > 0 ? std::abs(determinant) / largest * ascent : 0;
+    return thinnest >= 1 && Finite(thinnest) && Finite(largest * ascent);
 }
 
 // The text in a frame of its own: x along the baseline, y down, in pixels
