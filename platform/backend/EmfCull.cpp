@@ -85,19 +85,17 @@ void AddCutOutline(QPainterPath& out, const QPolygonF& line, const QRectF& area)
     }
 }
 
-// The toolkit's own tests take a line's flat bounds as empty and never
-// inside or across anything.
-bool Within(const QRectF& inner, const QRectF& outer) {
-    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
-           inner.bottom() <= outer.bottom();
-}
-
 bool Finite(const QRectF& rect) {
     return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.width()) &&
            std::isfinite(rect.height());
 }
 
 }  // namespace
+
+bool Within(const QRectF& inner, const QRectF& outer) {
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+           inner.bottom() <= outer.bottom();
+}
 
 QPainterPath CutToArea(const QPainterPath& path, const QRectF& area, bool forFill) {
     const QRectF bounds = path.controlPointRect();

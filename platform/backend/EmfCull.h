@@ -7,6 +7,10 @@
 // target before it reaches the rasteriser, whose cost (and a dashed pen's)
 // grows with a figure's whole extent, not with the part that shows.
 
+// Whether the inner area lies wholly within the outer one. Unlike the
+// toolkit's own test, a line's flat bounds count as inside.
+bool Within(const QRectF& inner, const QRectF& outer);
+
 // The path as it stands when it lies within the area; otherwise its
 // figures flattened and cut to the area, as outlines (open figures stay
 // open) or, for filling, as closed polygons whose inside within the area is

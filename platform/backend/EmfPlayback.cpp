@@ -69,11 +69,6 @@ struct DeviceContext {
 
 bool Finite(double value) { return std::isfinite(value); }
 
-bool Within(const QRectF& inner, const QRectF& outer) {
-    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
-           inner.bottom() <= outer.bottom();
-}
-
 // Whether two areas meet; unlike the toolkit's own test, a flat one (a
 // straight line's bounds) meets what it crosses.
 bool Meets(const QRectF& a, const QRectF& b) {
@@ -701,9 +696,7 @@ bool EmfPlayback::State::PlainSegment(QPointF a, QPointF b) {
     if (pen.kind == EmfPen::Null) return true;
     if (pen.style != U_PS_SOLID || dc_.rop2 != U_R2_COPYPEN) return false;
     const QRectF span = Ordered(a.x(), a.y(), b.x(), b.y());
-    if (!(span.left() >= cutArea_.left() && span.right() <= cutArea_.right() && span.top() >= cutArea_.top() &&
-          span.bottom() <= cutArea_.bottom()))
-        return false;
+    if (!Within(span, cutArea_)) return false;
     const double width = PenDeviceWidth();
     const double reach = width / 2 + 2;
     if (!Meets(span.adjusted(-reach, -reach, reach, reach), cullArea_)) return true;
@@ -1570,8 +1563,7 @@ void EmfPlayback::State::DrawImage(QRectF logical, const QImage& image, QRectF s
     if (rop != 0xCC0020) piece = RasterOpImage(piece, dc_.brush.color, rop);
     QRectF from(QPointF(0, 0), QSizeF(piece.size()));
     QRectF to = aligned ? device : logical.normalized();
-    if (aligned && !(device.left() >= cutArea_.left() && device.right() <= cutArea_.right() &&
-                     device.top() >= cutArea_.top() && device.bottom() <= cutArea_.bottom())) {
+    if (aligned && !Within(device, cutArea_)) {
         // Only the part that can show, in the source's own pixels.
         const QRectF visible = device.intersected(cutArea_);
         const double fx = from.width() / device.width(), fy = from.height() / device.height();
