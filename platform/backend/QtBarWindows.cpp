@@ -90,10 +90,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == Widget() && event->type() == QEvent::Resize) PlaceClient();
-        return QtControlWindow::eventFilter(watched, event);
-    }
+    void Resized() override { PlaceClient(); }
 
 private:
     void PlaceClient() { client_->setGeometry(Widget()->rect().marginsRemoved(margins_)); }
@@ -113,10 +110,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == Widget() && event->type() == QEvent::Resize) PlacePanels();
-        return QtControlWindow::eventFilter(watched, event);
-    }
+    void Resized() override { PlacePanels(); }
 
 private:
     // Each panel a label of its width over the bar's whole height.

@@ -39,6 +39,7 @@ bool QtControlWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize: break;
         default: return false;
     }
+    Resized();
     QSize size = static_cast<QResizeEvent*>(event)->size();
     auto packed = static_cast<uint32_t>(size.width() & 0xFFFF) | static_cast<uint32_t>(size.height() & 0xFFFF) << 16;
     TMessage message{WM_SIZE, 0, static_cast<LPARAM>(packed), 0};

@@ -26,6 +26,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The widget has its new size, just before the control hears of it:
+    // where a window lays out widgets of its own.
+    virtual void Resized() {}
 
 private:
     HWND handle_;
