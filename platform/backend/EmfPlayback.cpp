@@ -1478,12 +1478,14 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         painter_.restore();
     };
     if (dc_.opaque && !(options & U_ETO_OPAQUE)) fillOnFrame(cellBox, dc_.backColor);
-    // Letters larger than several times the target show only the inside
-    // of a stroke, and filling their outlines costs the rasteriser their
-    // whole extent: they are left out, as are letters wholly outside.
+    // Letters larger than several times the target, in height or (under a
+    // mapping far wider than tall) in width, show only the inside of a
+    // stroke, and rendering them costs their whole extent: they are left
+    // out, as are letters wholly outside.
     const double largest = std::max(visible.width(), visible.height());
-    const double letterHeight = frame.mapRect(QRectF(0, 0, 1, ascent + descent)).height();
-    if (LettersShow(frame, metrics.ascent()) && letterHeight < 4 * largest + 64) {
+    const QRectF letterSquare = frame.mapRect(QRectF(0, 0, ascent + descent, ascent + descent));
+    const double letterSize = std::max(letterSquare.width(), letterSquare.height());
+    if (LettersShow(frame, metrics.ascent()) && letterSize < 4 * largest + 64) {
         painter_.setPen(dc_.textColor);
         painter_.setFont(text.font);
         if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);
