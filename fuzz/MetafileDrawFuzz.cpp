@@ -1,6 +1,8 @@
 // Loads each input as an enhanced metafile, the way a report file's page is
-// taken, and draws it onto a small image the way the preview shows a page:
-// the checks and the player of its records both see the input.
+// taken, and draws it onto an image the size of an A4 page at 96 pixels per
+// inch the way the preview shows a page: the checks and the player of its
+// records both see the input, and what costs time on a real page costs time
+// here too.
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 200;
-constexpr int32_t kHeight = 280;
+constexpr int32_t kWidth = 794;
+constexpr int32_t kHeight = 1123;
 
 }  // namespace
 
