@@ -149,10 +149,10 @@ void TPvPageList::CopyToFile(const std::string& fileName) {
     TPvStream& stream = Stream();
     TFileReplacement replacement(fileName);
     try {
-        TFileStream file(replacement.WriteName(), fmCreate, false);
-        stream.CopyAllTo(file);
-    } catch (const EFCreateError&) {
-        throw EFCreateError(fileName);
+        stream.CopyAllTo(replacement.Content());
+    } catch (EWriteError& error) {
+        error.Cause = replacement.WriteFailure();
+        throw;
     }
     replacement.Commit();
 }

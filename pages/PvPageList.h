@@ -53,11 +53,12 @@ public:
     // EFOpenError when the file cannot be opened; the list then holds no stream.
     void OpenReportFile(const std::string& fileName);
     // EFCreateError when the file cannot be created, also when it is the
-    // file this list has open or one this user may not write. The copy
-    // takes the file's name only once it is complete, so a failed save
-    // leaves an existing file as it was; a file in a folder that takes no
-    // new file, or with other hard links, is written in place instead, and
-    // a failure there is the write error it is.
+    // file this list has open or one this user may not write; EWriteError
+    // when the report does not fit. Either way an existing file stays as it
+    // was: the copy takes the file's name only once it is complete and
+    // flushed, and a file written in place (hard-linked, another user's, or
+    // in a folder that takes no new file) is overwritten only once the
+    // report is known to fit. The error's Cause gives the system's reason.
     void CopyToFile(const std::string& fileName);
 
     void SeekFirstPage();

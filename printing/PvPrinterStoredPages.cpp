@@ -72,7 +72,7 @@ void TPvPrinter::RecognizePaper() {
 
 void TPvPrinter::SaveReportFile(const std::string& FileName) {
     if (RunStatus != StatusFinished || !PageStream) return;
-    // The page store replaces the file only once the copy is complete.
+    // The page store leaves an existing file as it was unless the whole report reaches it.
     PageStore->CopyToFile(FileName);
 }
 

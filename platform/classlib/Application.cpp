@@ -5,6 +5,7 @@
 
 #include "platform/backend/EventFunnel.h"
 #include "platform/backend/QtApplication.h"
+#include "platform/classlib/Exception.h"
 #include "platform/classlib/Screen.h"
 
 TApplication* Application = nullptr;
@@ -70,5 +71,8 @@ void TApplication::HandleException(const std::exception& E) {
         OnException(this, E);
         return;
     }
-    toolkit_->ShowErrorMessage(E.what());
+    std::string text = E.what();
+    const auto* error = dynamic_cast<const Exception*>(&E);
+    if (error && !error->Cause.empty()) text += "\n\n" + error->Cause;
+    toolkit_->ShowErrorMessage(text);
 }

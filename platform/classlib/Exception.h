@@ -11,6 +11,10 @@ public:
     const char* what() const noexcept override { return Message.c_str(); }
 
     std::string Message;
+    // The system's reason, where it is known ("No space left on device"):
+    // the message stays the class library's own, and a message box may add
+    // the reason beneath it.
+    std::string Cause;
 };
 
 // Replaces the first %s of a message template with the argument.

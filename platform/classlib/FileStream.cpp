@@ -107,6 +107,15 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, bool follow
     Registry().push_back(OpenFile{device_, inode_, access, shared, this});
 }
 
+TFileStream::TFileStream(int handle, const std::string& fileName) : fileName_(fileName), fd_(handle), canWrite_(true) {
+    struct stat st {};
+    ::fstat(fd_, &st);
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    Registry().push_back(OpenFile{device_, inode_, AccessOf(fmCreate), SharedOf(fmCreate), this});
+}
+
 TFileStream::~TFileStream() {
     std::lock_guard<std::mutex> guard(RegistryLock());
     auto& files = Registry();
@@ -126,6 +135,7 @@ int32_t TFileStream::Read(void* buffer, int32_t count) {
     while (done < count) {
         ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) lastError_ = errno;
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
     }
@@ -139,6 +149,7 @@ int32_t TFileStream::Write(const void* buffer, int32_t count) {
     while (done < count) {
         ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) lastError_ = errno;
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
     }

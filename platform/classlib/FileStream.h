@@ -29,6 +29,9 @@ public:
     // EFCreateError with the file name when that fails. With followLinks
     // false a symbolic link at the path is refused rather than followed.
     TFileStream(const std::string& fileName, uint16_t mode, bool followLinks = true);
+    // Takes over a descriptor open for reading and writing on a regular
+    // file that this process has just created, held as fmCreate holds it.
+    TFileStream(int handle, const std::string& fileName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -43,6 +46,9 @@ public:
     const std::string& FileName() const { return fileName_; }
     // The system's descriptor of the open file, for checks on the file itself.
     int Handle() const { return fd_; }
+    // The system's error number of the last read or write that failed; 0
+    // when none did.
+    int LastError() const { return lastError_; }
 
     // Whether creating the file would be allowed: false for a folder and for
     // a file that this process holds open in a way that refuses a writer.
@@ -52,6 +58,7 @@ private:
     std::string fileName_;
     int fd_ = -1;
     bool canWrite_ = false;
+    int lastError_ = 0;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
 };

@@ -15,7 +15,9 @@
 
 TEST(ApplicationWidgetTest, ScreenResolutionIsTheOffscreenScreens) { EXPECT_EQ(Screen->PixelsPerInch, 96); }
 
-TEST(ApplicationWidgetTest, DefaultHandlerShowsTheMessageInABoxAndReturnsWhenItIsClosed) {
+// The message is the class library's own; the system's reason, where it
+// is known, shows beneath it.
+TEST(ApplicationWidgetTest, DefaultHandlerShowsTheMessageAndItsCauseInABoxAndReturnsWhenItIsClosed) {
     TExceptionEvent saved = Application->OnException;
     Application->OnException = nullptr;
     QString shown;
@@ -30,8 +32,12 @@ TEST(ApplicationWidgetTest, DefaultHandlerShowsTheMessageInABoxAndReturnsWhenItI
     });
     closer.start(10);
     Application->HandleException(Exception("Printer on fire"));
-    Application->OnException = saved;
     EXPECT_EQ(shown.toStdString(), "Printer on fire");
+    EWriteError full;
+    full.Cause = "No space left on device";
+    Application->HandleException(full);
+    EXPECT_EQ(shown.toStdString(), "Stream write error\n\nNo space left on device");
+    Application->OnException = saved;
 }
 
 TEST(ApplicationWidgetTest, WritingPastTheFileSizeLimitIsAWriteErrorNotTheProgramsEnd) {
