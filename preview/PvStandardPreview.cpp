@@ -131,12 +131,20 @@ void TPvStandardPreview::LastPageClick(TObject*) {
     if (ReportPrinter) GoToPage(ReportPrinter->PageTotal);
 }
 
+// Without a printer installed neither printing nor its setup could do
+// anything, so the user is told instead.
+bool TPvStandardPreview::PrinterInstalled() {
+    if (ReportPrinter->HasPrinters) return true;
+    ShowMessage(PvText::NoPrinterInstalled);
+    return false;
+}
+
 void TPvStandardPreview::PrintClick(TObject*) {
-    if (ReportPrinter) ReportPrinter->PrintStoredPages();
+    if (ReportPrinter && PrinterInstalled()) ReportPrinter->PrintStoredPages();
 }
 
 void TPvStandardPreview::PrintSetupClick(TObject* Sender) {
-    if (ReportPrinter) ReportPrinter->ShowPrinterSetup(Sender);
+    if (ReportPrinter && PrinterInstalled()) ReportPrinter->ShowPrinterSetup(Sender);
 }
 
 void TPvStandardPreview::ExitClick(TObject*) { Close(); }

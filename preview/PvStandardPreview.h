@@ -83,6 +83,8 @@ private:
     // Processes the pending messages; false when the window went meanwhile.
     bool ProcessPendingMessages();
     void GoToPage(int32_t page);
+    // Whether the printer's list holds a printer; tells the user when not.
+    bool PrinterInstalled();
 };
 
 // The form data of TPvStandardPreview: makes its components in their order,

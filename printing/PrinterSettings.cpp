@@ -211,12 +211,7 @@ void TPrinterSettings::WriteToDevice() {
             mode->dmPaperWidth = Low16(SheetWidth());
         }
     }
-    if (DoubleSided) {
-        // Both sides always go out as turned on the short edge, whatever
-        // duplex mode was read.
-        AddFieldBits(DM_DUPLEX);
-        mode->dmDuplex = DMDUP_HORIZONTAL;
-    }
+    if (DoubleSided) WriteDuplex(*mode);
     if (DriverSupports(DM_PAPERSIZE) && PaperFormat != Default) {
         AddFieldBits(DM_PAPERSIZE);
         mode->dmPaperSize = Low16(PaperSizeCode(PaperFormat));
@@ -229,6 +224,16 @@ void TPrinterSettings::WriteToDevice() {
     AddFieldBits(DM_ORIENTATION);
     mode->dmOrientation = PaperOrientation == poPortrait ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
     PrinterObject->SetPrinter(DeviceName.data(), DriverName.data(), PortName.data(), DevModeHandle);
+}
+
+// The binding edge the device mode holds stays, so that the back sides come
+// out as the printer was set up to turn them. Only a wish for both sides
+// that found no edge takes one: the edge that keeps the back of each page
+// upright, the long one for portrait pages and the short one for landscape.
+void TPrinterSettings::WriteDuplex(DEVMODEA& mode) {
+    AddFieldBits(DM_DUPLEX);
+    if (mode.dmDuplex == DMDUP_VERTICAL || mode.dmDuplex == DMDUP_HORIZONTAL) return;
+    mode.dmDuplex = PaperOrientation == poPortrait ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
 }
 
 void ResetDeviceMode(TPrinter* printer) {

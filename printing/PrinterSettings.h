@@ -83,6 +83,7 @@ private:
     void ReadPaperFormat();
     void ReadSheetSize(HDC dc);
     void ReadPaperList();
+    void WriteDuplex(DEVMODEA& mode);
 
     TPrinter* PrinterObject = nullptr;
 };

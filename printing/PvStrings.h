@@ -10,4 +10,5 @@ inline constexpr const char* LoadReport = "Load report";
 inline constexpr const char* SaveReport = "Save report";
 inline constexpr const char* FileDoesNotExist = "File does not exist";
 inline constexpr const char* ReportFileDescription = "Pagivex file";
+inline constexpr const char* NoPrinterInstalled = "No printer is installed";
 }  // namespace PvText

@@ -95,6 +95,10 @@ struct TPrinter::State : DeviceContextTarget {
         if (!NamesRead) {
             Names = Driver->PrinterNames();
             DefaultIndex = Names.empty() ? -1 : Driver->DefaultPrinter();
+            // A default that names no installed printer (an empty or stale
+            // choice of the user's) counts as none: the first printer serves.
+            if (!Names.empty() && (DefaultIndex < 0 || DefaultIndex >= static_cast<int32_t>(Names.size())))
+                DefaultIndex = 0;
             NamesRead = true;
         }
         return Names;

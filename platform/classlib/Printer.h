@@ -36,8 +36,9 @@ public:
     // object first asked.
     const std::vector<std::string>& Printers();
     // The chosen printer's index in Printers, the default printer's while
-    // none was chosen (-1 without printers). Setting -1 takes the default
-    // printer; "Printer index out of range" for an index outside the list,
+    // none was chosen: the first printer's when the driver names no default
+    // or one that is not in the list, -1 without printers. Setting -1 takes
+    // the default printer; "Printer index out of range" for an index outside the list,
     // "Printing in progress" while a job is open. Changing the printer drops
     // the device mode.
     int32_t PrinterIndex();

@@ -63,6 +63,19 @@ TEST_F(PrinterTest, ChoosesPrintersByIndexWithMinusOneForTheDefault) {
     EXPECT_EQ(printer.PrinterIndex(), 1);
 }
 
+// The driver names no default, or one that is no longer listed.
+TEST_F(PrinterTest, ADefaultOutsideTheListCountsAsNoneAndTheFirstPrinterServes) {
+    for (int32_t missing : {-1, 2}) {
+        driver.Default = missing;
+        TPrinter printer;
+        EXPECT_EQ(printer.PrinterIndex(), 0) << missing;
+        Names names = Get(printer);
+        EXPECT_STREQ(names.Device, "Office") << missing;
+        printer.SetPrinter(names.Device, names.Driver, names.Port, 0);
+        EXPECT_EQ(printer.PrinterIndex(), 0) << missing;
+    }
+}
+
 TEST_F(PrinterTest, GivesItsDeviceModeAndTakesOneBack) {
     TPrinter printer;
     Names first = Get(printer);

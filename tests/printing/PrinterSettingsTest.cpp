@@ -261,26 +261,37 @@ TEST_F(PrinterSettingsTest, SourcesReadAsTheirFirstMatchOrFirst) {
     }
 }
 
-TEST_F(PrinterSettingsTest, DuplexReadsAsDoubleSidedAndGoesBackAsShortEdge) {
-    OfficeMode().dmDuplex = DMDUP_VERTICAL;
-    Bind();
-    EXPECT_TRUE(settings.DoubleSided);
-    settings.WriteToDevice();
-    EXPECT_EQ(ModeInForce().dmDuplex, DMDUP_HORIZONTAL);
-
-    // Written even where the driver does not offer duplex; never touched
-    // when single-sided.
-    OfficeMode().dmFields = AllFields & ~DM_DUPLEX;
-    OfficeMode().dmDuplex = 0;
-    Bind();
-    EXPECT_FALSE(settings.DoubleSided);
-    settings.WriteToDevice();
-    EXPECT_EQ(ModeInForce().dmDuplex, 0);
-    EXPECT_EQ(ModeInForce().dmFields & DM_DUPLEX, 0u);
-    settings.DoubleSided = true;
-    settings.WriteToDevice();
-    EXPECT_EQ(ModeInForce().dmDuplex, DMDUP_HORIZONTAL);
-    EXPECT_NE(ModeInForce().dmFields & DM_DUPLEX, 0u);
+// Both sides keep the binding edge that was read; a wish for both sides
+// without one binds on the edge that fits the page; single-sided leaves the
+// member alone.
+TEST_F(PrinterSettingsTest, DuplexKeepsTheEdgeReadAndAWishWithoutOneTakesTheEdgeOfTheOrientation) {
+    struct Case {
+        DWORD Fields;
+        int16_t Read;
+        bool Wish;
+        TPrinterOrientation Orientation;
+        int16_t Written;
+    } cases[] = {
+        {AllFields, DMDUP_VERTICAL, false, poPortrait, DMDUP_VERTICAL},
+        {AllFields, DMDUP_VERTICAL, false, poLandscape, DMDUP_VERTICAL},
+        {AllFields, DMDUP_HORIZONTAL, false, poPortrait, DMDUP_HORIZONTAL},
+        {AllFields, DMDUP_SIMPLEX, true, poPortrait, DMDUP_VERTICAL},
+        {AllFields & ~DM_DUPLEX, 0, true, poPortrait, DMDUP_VERTICAL},
+        {AllFields & ~DM_DUPLEX, 0, true, poLandscape, DMDUP_HORIZONTAL},
+        {AllFields & ~DM_DUPLEX, 0, false, poPortrait, 0},
+    };
+    for (const Case& c : cases) {
+        OfficeMode().dmFields = c.Fields;
+        OfficeMode().dmDuplex = c.Read;
+        Bind();
+        EXPECT_EQ(settings.DoubleSided, c.Read > DMDUP_SIMPLEX) << c.Read;
+        if (c.Wish) settings.DoubleSided = true;
+        settings.SetPaperOrientation(c.Orientation);
+        settings.WriteToDevice();
+        DEVMODEA mode = ModeInForce();
+        EXPECT_EQ(mode.dmDuplex, c.Written) << c.Read << " " << c.Wish << " " << int(c.Orientation);
+        EXPECT_EQ((mode.dmFields & DM_DUPLEX) != 0, settings.DoubleSided) << c.Read << " " << c.Wish;
+    }
 }
 
 TEST_F(PrinterSettingsTest, WritesTheChoicesIntoTheDeviceModeTheNextJobUses) {

@@ -160,8 +160,7 @@ TEST_F(PvPrinterCupsTest, StoredPagesLoadedFromAReportFilePrintTheirRangeWithThe
 
 // The paper source and the sides of a printed run reach the scheduler's
 // job: the source as the report chose it, the sides as the queue's default
-// was read (a queue that prints on both sides gets them turned on the short
-// edge, as a device mode read double-sided is written back).
+// was read (a queue set to long-edge duplex keeps its long edge).
 TEST_F(PvPrinterCupsTest, APrintedRunsPaperSourceAndSidesReachTheJob) {
     struct Case {
         bool DuplexQueue;
@@ -170,7 +169,7 @@ TEST_F(PvPrinterCupsTest, APrintedRunsPaperSourceAndSidesReachTheJob) {
         const char* Sides;
     };
     for (const Case& c :
-         {Case{false, Lower, "bottom", "one-sided"}, Case{true, Upper, "top", "two-sided-short-edge"}}) {
+         {Case{false, Lower, "bottom", "one-sided"}, Case{true, Upper, "top", "two-sided-long-edge"}}) {
         CupsQueue target = c.DuplexQueue ? CupsQueue::DuplexFromEnvironment() : queue;
         ASSERT_FALSE(target.Name.empty()) << CupsQueue::Absence();
         std::filesystem::remove(target.OutputFile);

@@ -204,6 +204,21 @@ TEST_F(ProgramWidgetTest, PrinterSetupChangesTheReportsSettingsAndALoadedFilePri
     EXPECT_EQ(driver.Jobs[0].DeviceMode->dmOrientation, DMORIENT_PORTRAIT);
 }
 
+TEST_F(ProgramWidgetTest, WithoutAPrinterPrintAndPrinterSetupSaySoAndDoNothingElse) {
+    ScriptedPrintDriver& none = InstallScriptedPrintDriver();
+    std::shared_ptr<ScriptedPrintDialog> dialog = ScriptedPrintDialog::Install();
+    dialog->Answer = [](PrintDialogChoices&) { return true; };
+    ScratchFolder folder;
+    std::string file = folder.File("two.pvx");
+    WriteReportFile(file, 2, 794, 1123);
+    dialogs->Answer(file);
+    PreviewWith({[&] { Click(*window->PrintSetup); }, [&] { Click(*window->Print); },
+                 [&] { Click(*window->LoadReport); }, [&] { Click(*window->Print); }, [&] { PressEsc(*window); }});
+    EXPECT_EQ(dialogs->Messages, std::vector<std::string>(3, "No printer is installed"));
+    EXPECT_TRUE(dialog->Shown.empty());
+    EXPECT_TRUE(none.Jobs.empty());
+}
+
 TEST_F(ProgramWidgetTest, AtTheProgramEndTheWindowGoesBeforeTheReportAndLetsGoOfItsLivePrinter) {
     struct AtReportEnd {
         bool WindowLeft = true;
