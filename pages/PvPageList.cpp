@@ -179,13 +179,56 @@ bool TPvPageList::SeekPage(int32_t n) {
         SeekFirstPage();
         return true;
     }
-    if (n == StoredPages) return SeekLastPage();
+    // The end of the file leads straight to the last record, but only a
+    // record that carries the number is that page: a header can count more
+    // pages than its file holds.
+    if (n == StoredPages && SeekLastPage() && RecordAtCursorHolds(n)) return true;
     if (stream.Position() == stream.Size() && !SeekLastPage()) return false;
     int32_t p = 0;
     if (!ReadInt(p)) return false;
     stream.Seek(-4, soFromCurrent);
     if (p == n) return true;
     return n > p ? WalkForward(n) : WalkBackward(n);
+}
+
+bool TPvPageList::RecordAtCursorHolds(int32_t n) {
+    const int32_t start = Stream().Position();
+    int32_t p = 0;
+    const bool read = ReadInt(p);
+    Stream().SetPosition(start);
+    return read && p == n;
+}
+
+int32_t TPvPageList::LastPageHeld() {
+    CriticalSectionGuard guard(ListLock);
+    if (PageStream == nullptr || StoredPages < 1) return 0;
+    TPvStream& stream = Stream();
+    const int32_t size = stream.Size();
+    // A sound last record ends the file, and its own number is in range.
+    if (SeekLastPage()) {
+        const int32_t start = stream.Position();
+        int32_t p = 0;
+        int32_t next = 0;
+        if (ReadInt(p) && ReadInt(next) && next == size && p >= 1 && p <= StoredPages) {
+            stream.SetPosition(start);
+            return p;
+        }
+    }
+    // A file cut or damaged at its end: the highest number on the chain of
+    // records from the first one, as far as the chain holds.
+    int32_t highest = 0;
+    int32_t at = FirstRecord;
+    for (int32_t moves = 0; moves < StoredPages; ++moves) {
+        stream.SetPosition(at);
+        int32_t p = 0;
+        int32_t next = 0;
+        if (!ReadInt(p)) break;
+        if (p >= 1 && p <= StoredPages && p > highest) highest = p;
+        if (!ReadInt(next) || next <= at || next >= size) break;
+        at = next;
+    }
+    SeekFirstPage();
+    return highest;
 }
 
 // A walk that ends without page n stays at the start of the last record it

@@ -72,6 +72,10 @@ public:
     // Whether a record of page n can be found, loading nothing; the cursor
     // is left at it, where ReadPage(n) starts without a walk.
     bool HoldsPage(int32_t n);
+    // The highest page number a record of the file carries, 0 when none is
+    // found; beyond it no page can be read, whatever the header counts.
+    // The cursor is left at a record start.
+    int32_t LastPageHeld();
 
     // Moves between records that walks have made; for tests and measuring.
     int64_t WalkMoves = 0;
@@ -95,6 +99,9 @@ private:
     bool WalkForward(int32_t n);
     bool WalkBackward(int32_t n);
     bool StopAt(int32_t recordStart);
+    // Whether the record at the cursor carries page number n; the cursor
+    // stays.
+    bool RecordAtCursorHolds(int32_t n);
 
     TPvStream& Stream();
 

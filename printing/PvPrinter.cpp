@@ -77,6 +77,9 @@ void TPvPrinter::DiscardPages() {
 }
 
 void TPvPrinter::NotifyPreviewClosed() {
+    // A print under way holds the printer until its job is complete; the
+    // message is sent again then.
+    if (storedPrints_ > 0) closeDeferred_ = true;
     // The receiver may release this printer while it handles the message,
     // so the send is the last thing done here.
     if (ReportWindow)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,9 +126,11 @@ public:
     void ExportWithFilter(TReportExportFilter* Filter);
     void PrintStoredPages();
     void ShowPrinterSetup(TObject* Sender);
+    // Whether PrintStoredPages is under way: a job prints the pages of the
+    // file it began with, and the printer stays until it is complete.
+    bool PrintingStoredPages() const { return storedPrints_ > 0; }
 
 private:
-    void DropFailedLoad();
     void OpenMetafilePage();
     void OpenPrinterPage();
     void CloseMetafilePage();
@@ -138,8 +141,9 @@ private:
     bool SheetTurned() const;
     void SetScreenScale();
     void SetPrinterScale();
-    void RecognizePaper();
-    void PrintPageRange(const std::shared_ptr<bool>& alive);
+    void RecognizePaper(int32_t width, int32_t length);
+    std::exception_ptr PrintPageRange(const std::shared_ptr<bool>& alive, int64_t job);
+    void EndStoredJob(const std::shared_ptr<bool>& alive, int64_t job);
 
     // A page given up while its canvas still records into it.
     std::unique_ptr<TMetafile> orphanedPage_;
@@ -147,4 +151,11 @@ private:
     // False once the printer is destroyed; a stored-pages print that lets
     // messages run between pages holds a copy and stops when it turns.
     std::shared_ptr<bool> alive_;
+    // Stored-pages prints under way (printing again starts one inside the
+    // other) and the number of the latest, whose job is the open one.
+    int32_t storedPrints_ = 0;
+    int64_t storedPrintJob_ = 0;
+    // The preview closed while a stored-pages print was under way: the
+    // report is told again once the print is complete.
+    bool closeDeferred_ = false;
 };

@@ -37,7 +37,6 @@ void TPvPrinter::BeginDocument() {
     PositionOffsetTop = TargetOffsetTop();
     PositionOffsetLeft = TargetOffsetLeft();
     if (RunStatus != StatusIdle) throw EPvError(PvText::NotReady);
-    DropFailedLoad();
     CurrentPageNumber = 0;
     PageTotal = 0;
     RunStatus = StatusRunning;
@@ -48,14 +47,6 @@ void TPvPrinter::BeginDocument() {
     } else {
         SetPrinterScale();
     }
-}
-
-// A load that failed on its first page leaves the opened file and its page
-// count in the page store of an idle printer; a run starts from no pages.
-void TPvPrinter::DropFailedLoad() {
-    if (PageStore->PageStream != PageStream) delete PageStore->PageStream;
-    PageStore->PageStream = PageStream;
-    PageStore->ClearPages();
 }
 
 void TPvPrinter::NewPage() {

@@ -1,11 +1,17 @@
 // Loading, saving and printing the pages the report printer holds as a whole.
 #include "printing/PvPrinter.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "pages/PvPageList.h"
 #include "pages/PvStream.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Canvas.h"
 #include "platform/classlib/Metafile.h"
+#include "platform/classlib/Printer.h"
+#include "platform/classlib/Screen.h"
+#include "platform/classlib/StringTable.h"
 #include "platform/classlib/WinControl.h"
 #include "platform/winapi/DeviceContext.h"
 #include "platform/winapi/Messages.h"
@@ -19,23 +25,40 @@ int32_t FourMillimetreUnits(long double tenthsOfMillimetre) {
     return static_cast<int32_t>(tenthsOfMillimetre / 40.0L);
 }
 
-// Whether FetchPage would find a record for page n; cheap, as it loads
-// nothing, and it leaves the page stream at that record for the fetch.
-bool HoldsStoredPage(TPvPrinter& printer, int32_t n) {
-    const bool holdsPages = printer.RunStatus == StatusRunning || printer.RunStatus == StatusFinished;
-    return holdsPages && n >= 1 && n <= printer.PageTotal && printer.PageStore->HoldsPage(n);
+long double ScreenScale() { return static_cast<long double>(Screen->PixelsPerInch) / 254.0L; }
+
+// Page 1's size in units of 4 mm at the screen scale, when a record of it
+// is found; its read errors pass.
+struct PageUnits {
+    int32_t Width = 0;
+    int32_t Length = 0;
+};
+
+std::optional<PageUnits> MeasureFirstPage(TPvPageList& store) {
+    if (store.StoredPages < 1) return std::nullopt;
+    std::unique_ptr<TMetafile> page = store.ReadPage(1);
+    if (!page) return std::nullopt;
+    const long double scale = ScreenScale();
+    return PageUnits{FourMillimetreUnits(static_cast<long double>(page->Width()) / scale),
+                     FourMillimetreUnits(static_cast<long double>(page->Height()) / scale)};
 }
 
 }  // namespace
 
+// The new file is opened and its first page read before anything held goes,
+// so that a file that fails leaves the report shown, printed and saved as
+// it was. A job prints the pages of the file it began with, so no other
+// file is taken while one prints.
 void TPvPrinter::LoadReportFile(const std::string& FileName) {
+    if (PrintingStoredPages()) throw EPrinter(ClassLibText::PrintingError);
+    auto store = std::make_unique<TPvPageList>();
+    store->OpenReportFile(FileName);
+    const std::optional<PageUnits> firstPage = MeasureFirstPage(*store);
     if (RunStatus != StatusIdle) DiscardPages();
-    PageStore.reset();
-    PageStore = std::make_unique<TPvPageList>();
-    PageStore->OpenReportFile(FileName);
+    PageStore = std::move(store);
     PageTotal = PageStore->StoredPages;
     SetScreenScale();
-    if (PageTotal > 0) RecognizePaper();
+    if (firstPage) RecognizePaper(firstPage->Width, firstPage->Length);
     PageStream = PageStore->PageStream;
     RunStatus = StatusFinished;
     PrintSetupHook = nullptr;
@@ -43,16 +66,7 @@ void TPvPrinter::LoadReportFile(const std::string& FileName) {
     LoadedFromFile = true;
 }
 
-void TPvPrinter::RecognizePaper() {
-    // The printer is still idle here, where FetchPage refuses every page.
-    int32_t width = 0;
-    int32_t length = 0;
-    {
-        std::unique_ptr<TMetafile> page = PageStore->ReadPage(1);
-        if (!page) return;
-        width = FourMillimetreUnits(static_cast<long double>(page->Width()) / DeviceScaleX);
-        length = FourMillimetreUnits(static_cast<long double>(page->Height()) / DeviceScaleX);
-    }
+void TPvPrinter::RecognizePaper(int32_t width, int32_t length) {
     // No early exit: every success applies its pair of settings, so the
     // last one that the printer takes decides.
     for (int format = Letter; format <= ESheet; ++format) {
@@ -92,46 +106,74 @@ void TPvPrinter::PrintStoredPages() {
     if (RunStatus != StatusFinished || !HasPrinters) return;
     DevicePrinter->Title = DocumentTitle;
     if (DevicePrinter->Printing()) DevicePrinter->Abort();
-    std::shared_ptr<bool> alive = alive_;
+    // Made first, so that it goes last: a close of the preview deferred
+    // while the job ran is passed on there, and the report may release
+    // this printer while it handles it.
+    struct UnderWay {
+        TPvPrinter& printer;
+        std::shared_ptr<bool> alive;
+        ~UnderWay() {
+            if (!*alive || --printer.storedPrints_ > 0 || !printer.closeDeferred_) return;
+            printer.closeDeferred_ = false;
+            printer.NotifyPreviewClosed();
+        }
+    } underWay{*this, alive_};
+    ++storedPrints_;
+    const int64_t job = ++storedPrintJob_;
+    std::exception_ptr pageError;
     try {
         DeviceSettings->WriteToDevice();
-        DevicePrinter->BeginDoc();
-        PrintPageRange(alive);
+        pageError = PrintPageRange(underWay.alive, job);
     } catch (...) {
-        // The sheets drawn so far still go to the spooler; a printer that
-        // went away meanwhile took its job with it.
-        if (*alive && DevicePrinter->Printing()) DevicePrinter->EndDoc();
+        EndStoredJob(underWay.alive, job);
         throw;
     }
-    if (*alive && DevicePrinter->Printing()) DevicePrinter->EndDoc();
+    EndStoredJob(underWay.alive, job);
+    // The pages that could be printed are with the spooler by now.
+    if (pageError) std::rethrow_exception(pageError);
+}
+
+// The sheets drawn go to the spooler on every way out of the print; a job
+// that printing again took over, or that went with its printer, is not
+// this print's to end.
+void TPvPrinter::EndStoredJob(const std::shared_ptr<bool>& alive, int64_t job) {
+    if (*alive && storedPrintJob_ == job && DevicePrinter->Printing()) DevicePrinter->EndDoc();
 }
 
 // The range's numbers are counted wider than a page number, so that the
-// step past a range that ends at the largest page number cannot overflow.
-// A header can count pages that its file does not hold: the first number of
-// the range that the page store has no page for ends the job with the
-// sheets drawn so far, and a new sheet is started only for a page that is
-// there, so that none is left blank at the end.
-void TPvPrinter::PrintPageRange(const std::shared_ptr<bool>& alive) {
+// step past a range that ends at the largest page number cannot overflow;
+// it ends at the last page the file holds, whatever its header counts.
+// Each sheet is begun only for a page that was fetched: a page that cannot
+// be read gets none and the pages after it still print, and no sheet is
+// ever left blank. Gives the error of the first page that could not be read.
+std::exception_ptr TPvPrinter::PrintPageRange(const std::shared_ptr<bool>& alive, int64_t job) {
     const int64_t first = FirstPrintPage > 0 ? FirstPrintPage : 1;
-    const int64_t last = LastPrintPage > 0 ? LastPrintPage : PageTotal;
+    const int64_t last = std::min<int64_t>(LastPrintPage > 0 ? LastPrintPage : PageTotal, PageStore->LastPageHeld());
     TPrinter* printer = DevicePrinter.get();
+    std::exception_ptr pageError;
     for (int64_t i = first; i <= last; ++i) {
         Application->ProcessMessages();
-        // What ran meanwhile may have released this printer (the preview
-        // closed) or taken its job (printing again): stop without touching
-        // anything of it.
-        if (!*alive || !printer->Printing()) return;
-        {
-            std::unique_ptr<TMetafile> page = FetchPage(static_cast<int32_t>(i));
-            if (!page) return;
-            HDC dc = printer->Handle();
-            printer->Canvas()->StretchDraw(Rect(0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)), *page);
+        // What ran meanwhile may have released this printer or taken its
+        // job (printing again): stop without touching anything of it. The
+        // application ending stops the job with the sheets drawn so far.
+        if (!*alive || storedPrintJob_ != job || Application->Terminated) break;
+        std::unique_ptr<TMetafile> page;
+        try {
+            page = FetchPage(static_cast<int32_t>(i));
+        } catch (const std::exception&) {
+            if (!pageError) pageError = std::current_exception();
         }
-        if (i < last && i < PageTotal && HoldsStoredPage(*this, static_cast<int32_t>(i + 1))) printer->NewPage();
+        if (!page) continue;
+        if (printer->Printing())
+            printer->NewPage();
+        else
+            printer->BeginDoc();
+        HDC dc = printer->Handle();
+        printer->Canvas()->StretchDraw(Rect(0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)), *page);
         if (CancelRequested) {
             printer->Abort();
-            return;
+            break;
         }
     }
+    return pageError;
 }

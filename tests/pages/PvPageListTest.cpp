@@ -234,9 +234,11 @@ TEST_F(PvPageListTest, FivePagesAnnouncedWithThreeHeld) {
     auto second = list.ReadPage(2);
     ASSERT_TRUE(second) << "the failed walk stays at a record";
     EXPECT_EQ(second->Bytes(), PageImage(2));
-    auto last = list.ReadPage(5);
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->Bytes(), PageImage(3));
+    // The end of the file leads to record 3, which is no page 5.
+    EXPECT_EQ(list.ReadPage(5), nullptr);
+    EXPECT_FALSE(list.HoldsPage(5));
+    EXPECT_EQ(list.LastPageHeld(), 3);
+    EXPECT_EQ(list.ReadPage(3)->Bytes(), PageImage(3));
     EXPECT_EQ(list.ReadPage(4), nullptr);
     EXPECT_FALSE(list.HoldsPage(4));
     EXPECT_TRUE(list.HoldsPage(2));

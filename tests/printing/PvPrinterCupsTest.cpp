@@ -211,3 +211,57 @@ TEST_F(PvPrinterCupsTest, AFileOfThreePagesWhoseHeaderCountsEightPrintsThreeShee
         EXPECT_NE(text.find("Page " + std::to_string(page)), std::string::npos) << page << ": " << text;
     }
 }
+
+namespace {
+
+// Jobs the scheduler holds for the queue, finished or not.
+size_t JobCount(const CupsQueue& queue) {
+    std::string listed = CommandOutput("lpstat -h " + queue.Server + " -W all -o " + queue.Name + " 2>/dev/null");
+    return static_cast<size_t>(std::count(listed.begin(), listed.end(), '\n'));
+}
+
+}  // namespace
+
+TEST_F(PvPrinterCupsTest, ADamagedPageInTheMiddleIsLeftOutAndEverySoundPageIsPrintedWithItsText) {
+    ScratchFolder folder;
+    std::string file = folder.File("five.pvx");
+    {
+        TPvPrinter recorder;
+        RunFivePages(recorder);
+        recorder.SaveReportFile(file);
+    }
+    {
+        // Page 3's image loses its header record type.
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        int32_t next = 128;
+        for (int record = 1; record < 3; ++record) {
+            bytes.seekg(next + 4);
+            bytes.read(reinterpret_cast<char*>(&next), 4);
+        }
+        bytes.seekp(next + 8);
+        bytes.write("\x7f\x7f\x7f\x7f", 4);
+    }
+    TPvPrinter printer;
+    printer.LoadReportFile(file);
+    printer.DocumentTitle = "Damaged page";
+    EXPECT_THROW(printer.PrintStoredPages(), std::exception);
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    ASSERT_EQ(PdfPageCount(queue.OutputFile), 4);
+    const int expected[] = {1, 2, 4, 5};
+    for (int sheet = 1; sheet <= 4; ++sheet) {
+        std::string text = PdfPageText(queue.OutputFile, sheet);
+        EXPECT_NE(text.find("Page " + std::to_string(expected[sheet - 1])), std::string::npos) << sheet << ": " << text;
+    }
+}
+
+TEST_F(PvPrinterCupsTest, ALoadedReportWithoutPagesPrintsNoJob) {
+    ScratchFolder folder;
+    std::string file = folder.File("empty.pvx");
+    WriteReportFile(file, 0, 794, 1123);
+    TPvPrinter printer;
+    printer.LoadReportFile(file);
+    const size_t before = JobCount(queue);
+    printer.PrintStoredPages();
+    EXPECT_EQ(JobCount(queue), before);
+    EXPECT_FALSE(std::filesystem::exists(queue.OutputFile));
+}

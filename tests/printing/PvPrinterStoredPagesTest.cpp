@@ -4,10 +4,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <cstring>
 #include <iterator>
 
 #include "pages/PvPageList.h"
+#include "pages/PvStream.h"
+#include "platform/classlib/Metafile.h"
+#include "platform/classlib/MetafileCanvas.h"
+#include "platform/classlib/Printer.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Exception.h"
 #include "printing/PrinterSettings.h"
@@ -128,44 +134,73 @@ TEST_F(StoredPagesTest, ALoadReplacesThePagesAndLeavesTheRunSettings) {
     EXPECT_TRUE(preview.Messages.empty());
 }
 
-TEST_F(StoredPagesTest, LoadFailuresLeaveThePrinterIdle) {
-    InstallPrinter({9});
+TEST_F(StoredPagesTest, AFailedLoadLeavesTheLoadedReportAsItWas) {
+    InstallPrinter({9, 1});
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+        std::string error;
+    };
+    const std::string missing = folder.File("missing.pvx");
+    const std::vector<Case> cases = {
+        {"no such file", [&] { return missing; }, "Cannot open file " + missing},
+        {"page 1 no metafile",
+         [&] {
+             // Coded pages read as plain.
+             std::string file = folder.File("foreign.pvx");
+             WriteReportFile(file, 4, 1123, 794, /*coded=*/true);
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(25);
+             f.put('\0');
+             return file;
+         },
+         "Metafile is not valid"},
+        {"cut inside page 1",
+         [&] {
+             std::string file = folder.File("cut.pvx");
+             WriteReportFile(file, 4, 1123, 794);
+             fs::resize_file(file, 150);
+             return file;
+         },
+         ""},
+    };
+    std::string loaded = folder.File("letter.pvx");
+    WriteReportFile(loaded, 2, 816, 1056);
+    for (const Case& c : cases) {
+        TPvPrinter printer;
+        printer.LoadReportFile(loaded);
+        const std::string name = c.make();
+        try {
+            printer.LoadReportFile(name);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const Exception& e) {
+            if (!c.error.empty()) {
+                EXPECT_EQ(std::string(e.what()), c.error) << c.what;
+            }
+        }
+        EXPECT_EQ(printer.RunStatus, StatusFinished) << c.what;
+        EXPECT_EQ(printer.PageTotal, 2) << c.what;
+        EXPECT_EQ(printer.PaperFormat(), Letter) << c.what;
+        EXPECT_EQ(printer.PaperOrientation(), poPortrait) << c.what;
+        std::unique_ptr<TMetafile> page = printer.FetchPage(2);
+        ASSERT_NE(page, nullptr) << c.what;
+        EXPECT_EQ(page->Width(), 816) << c.what;
+        std::string copy = folder.File("copy.pvx");
+        printer.SaveReportFile(copy);
+        EXPECT_EQ(Contents(copy), Contents(loaded)) << c.what;
+    }
+
+    // Before any load the run's pages stay the same way, and a run after a
+    // failed load starts from no pages.
     TPvPrinter printer;
-    RunPages(printer, 2);
-    std::string missing = folder.File("missing.pvx");
-    try {
-        printer.LoadReportFile(missing);
-        FAIL();
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
-    }
-    EXPECT_EQ(printer.RunStatus, StatusIdle);
-    EXPECT_EQ(printer.PageTotal, 2);
+    RunPages(printer, 3);
+    EXPECT_THROW(printer.LoadReportFile(missing), EFOpenError);
+    EXPECT_EQ(printer.RunStatus, StatusFinished);
     EXPECT_FALSE(printer.LoadedFromFile);
-
-    // A page 1 that is no metafile: its error passes, the count is taken.
-    std::string foreign = folder.File("foreign.pvx");
-    WriteReportFile(foreign, 4, 794, 1123, /*coded=*/true);
-    {
-        std::fstream f(foreign, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(25);
-        f.put('\0');  // coded pages now read as plain
-    }
-    try {
-        printer.LoadReportFile(foreign);
-        FAIL();
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_STREQ(e.what(), "Metafile is not valid");
-    }
-    EXPECT_EQ(printer.RunStatus, StatusIdle);
-    EXPECT_EQ(printer.PageTotal, 4);
-    EXPECT_FALSE(printer.LoadedFromFile);
-
-    // A run afterwards starts from no pages, not from those of that file.
+    EXPECT_NE(printer.FetchPage(3), nullptr);
+    printer.DiscardPages();
     RunPages(printer, 2);
     EXPECT_EQ(printer.PageStore->StoredPages, 2);
-    EXPECT_NE(printer.FetchPage(1), nullptr);
-    EXPECT_NE(printer.FetchPage(2), nullptr);
 }
 
 TEST_F(StoredPagesTest, FilesWithoutAFindablePageOneOrWithNoPagesLoad) {
@@ -317,62 +352,114 @@ TEST_F(PrintStoredPagesTest, TheRangeDecidesThePagesAndTheSheets) {
     }
 }
 
-TEST_F(PrintStoredPagesTest, AnEmptyRangeBeginsAndEndsAJobWithoutAPage) {
-    printer->FirstPrintPage = 4;
-    printer->LastPrintPage = 2;
+TEST_F(PrintStoredPagesTest, ARangeThatHoldsNoPageSendsNoJob) {
+    struct Case {
+        int32_t first, last;
+    };
+    for (Case c : {Case{4, 2}, Case{2147483647, 2147483647}, Case{2147483647, 0}, Case{6, 9}}) {
+        printer->FirstPrintPage = c.first;
+        printer->LastPrintPage = c.last;
+        printer->PrintStoredPages();
+        EXPECT_TRUE(driver.Jobs.empty()) << c.first << "-" << c.last;
+        driver.Jobs.clear();
+    }
+    std::string empty = folder.File("empty.pvx");
+    WriteReportFile(empty, 0, 794, 1123);
+    printer->LoadReportFile(empty);
+    printer->FirstPrintPage = 0;
+    printer->LastPrintPage = 0;
     printer->PrintStoredPages();
-    EXPECT_EQ(Sheets(), std::vector<std::string>{""});
-    EXPECT_TRUE(driver.Jobs[0].Ended);
+    EXPECT_TRUE(driver.Jobs.empty());
+    EXPECT_FALSE(printer->DevicePrinter->Printing());
 }
 
-TEST_F(PrintStoredPagesTest, ACancelWhilePageOnePrintsAbortsTheJob) {
+TEST_F(PrintStoredPagesTest, ACancelWhilePageOnePrintsAbortsTheJobWithoutStartingAnotherSheet) {
     MessageRecorder window;
     window.OnMessage = [&](TMessage&) { printer->RequestCancel(); };
     PostMessageA(window.Handle(), WM_USER, 0, 0);
     printer->PrintStoredPages();
-    EXPECT_EQ(Sheets(), (std::vector<std::string>{Page, ""}));
+    EXPECT_EQ(Sheets(), std::vector<std::string>{Page});
     EXPECT_TRUE(driver.Jobs[0].Aborted);
     EXPECT_FALSE(printer->DevicePrinter->Printing());
 }
 
-TEST_F(PrintStoredPagesTest, ThePrinterReleasedBetweenTwoPagesStopsThePrint) {
-    // The preview closes while page 1 is printed; the report component
-    // releases the printer when that is handled, before page 2.
+TEST_F(PrintStoredPagesTest, TheApplicationEndingBetweenTwoPagesSendsThePagesDrawn) {
     MessageRecorder window;
-    bool closed = false;
+    int handled = 0;
     window.OnMessage = [&](TMessage&) {
-        if (!closed) {
-            closed = true;
+        if (++handled == 1)
             PostMessageA(window.Handle(), WM_USER, 0, 0);
-        } else {
+        else
+            Application->Terminated = true;
+    };
+    PostMessageA(window.Handle(), WM_USER, 0, 0);
+    printer->PrintStoredPages();
+    Application->Terminated = false;
+    EXPECT_EQ(Sheets(), std::vector<std::string>{Page});
+    EXPECT_TRUE(driver.Jobs[0].Ended);
+}
+
+TEST_F(PrintStoredPagesTest, APrinterDestroyedBetweenTwoPagesSendsThePagesDrawnAndIsNotTouchedAgain) {
+    MessageRecorder window;
+    int handled = 0;
+    window.OnMessage = [&](TMessage&) {
+        if (++handled == 1)
+            PostMessageA(window.Handle(), WM_USER, 0, 0);
+        else
             printer.reset();
-        }
     };
     TPvPrinter* released = printer.get();
     PostMessageA(window.Handle(), WM_USER, 0, 0);
     released->PrintStoredPages();
     EXPECT_EQ(printer, nullptr);
-    ASSERT_EQ(driver.Jobs.size(), 1u);
-    EXPECT_EQ(Sheets(), (std::vector<std::string>{Page, ""}));
-    EXPECT_TRUE(driver.Jobs[0].Ended);  // with the sheets drawn so far
+    EXPECT_EQ(Sheets(), std::vector<std::string>{Page});
+    EXPECT_TRUE(driver.Jobs[0].Ended);
 }
 
-TEST_F(PrintStoredPagesTest, PrintingAgainBetweenPagesTakesOverTheJob) {
+TEST_F(PrintStoredPagesTest, PrintingAgainBetweenPagesAbortsTheOpenJobAndBeginsANewOne) {
     MessageRecorder window;
-    bool again = true;
+    int handled = 0;
     window.OnMessage = [&](TMessage&) {
-        if (again) {
-            again = false;
+        if (++handled == 1)
+            PostMessageA(window.Handle(), WM_USER, 0, 0);
+        else if (handled == 2)
             printer->PrintStoredPages();
-        }
     };
     PostMessageA(window.Handle(), WM_USER, 0, 0);
     printer->PrintStoredPages();
     ASSERT_EQ(driver.Jobs.size(), 2u);
     EXPECT_TRUE(driver.Jobs[0].Aborted);
+    EXPECT_EQ(driver.Jobs[0].Sheets.size(), 1u);
     EXPECT_TRUE(driver.Jobs[1].Ended);
     EXPECT_EQ(driver.Jobs[1].Sheets.size(), 5u);
     EXPECT_FALSE(printer->DevicePrinter->Printing());
+}
+
+TEST_F(PrintStoredPagesTest, ALoadWhileAJobIsOpenIsRefusedAndTheJobKeepsItsPages) {
+    std::string landscape = folder.File("landscape.pvx");
+    WriteReportFile(landscape, 3, 1123, 794);
+    MessageRecorder window;
+    std::string refusal;
+    int handled = 0;
+    window.OnMessage = [&](TMessage&) {
+        if (++handled == 1) {
+            PostMessageA(window.Handle(), WM_USER, 0, 0);
+            return;
+        }
+        try {
+            printer->LoadReportFile(landscape);
+        } catch (const EPrinter& e) {
+            refusal = e.what();
+        }
+    };
+    PostMessageA(window.Handle(), WM_USER, 0, 0);
+    printer->PrintStoredPages();
+    EXPECT_EQ(refusal, "Printing in progress");
+    EXPECT_EQ(Sheets(), std::vector<std::string>(5, Page));
+    EXPECT_EQ(printer->PageTotal, 5);
+    // Once the job is with the spooler the file loads.
+    printer->LoadReportFile(landscape);
+    EXPECT_EQ(printer->PageTotal, 3);
 }
 
 TEST(PrintRequestTest, BeforeAnyLoadThePrinterAsksTheReportToPrintItself) {
@@ -429,22 +516,99 @@ TEST_F(PrintStoredPagesTest, AHeaderCountingPagesTheFileDoesNotHoldPrintsOnlyTho
 }
 
 TEST_F(PrintStoredPagesTest, RangesReachingTheLargestPageNumberEndAtTheLastStoredPage) {
+    printer->FirstPrintPage = 4;
+    printer->LastPrintPage = 2147483647;
+    printer->PrintStoredPages();
+    EXPECT_EQ(Sheets(), (std::vector<std::string>{Page, Page}));
+    EXPECT_TRUE(driver.Jobs[0].Ended);
+}
+
+namespace {
+
+using Bytes = std::vector<char>;
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t I32(const Bytes& b, size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+void PutI32(Bytes& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+
+// Where each record starts, along the file's chain of records.
+std::vector<size_t> RecordStarts(const Bytes& b) {
+    std::vector<size_t> starts;
+    for (size_t at = 128; at + 8 <= b.size(); at = static_cast<size_t>(I32(b, at + 4))) starts.push_back(at);
+    return starts;
+}
+
+// A page whose width, 790 + n pixels, tells which it is on a sheet.
+std::string Sheet(int n) { return "StretchDraw 0 0 4760 6816 metafile " + std::to_string(790 + n) + " 1123"; }
+
+void WriteNumberedPages(const std::string& file, int pages, bool coded) {
+    TPvPageList list;
+    list.CompressPages = coded;
+    list.PageStream = TPvStream::CreateInMemory(100000).release();
+    for (int n = 1; n <= pages; ++n) {
+        TMetafile page;
+        page.SetWidth(790 + n);
+        page.SetHeight(1123);
+        {
+            TMetafileCanvas canvas(&page, 0);
+            canvas.TextOut(10, 10, "Page " + std::to_string(n));
+        }
+        list.AddPage(page);
+    }
+    list.Finish();
+    list.CopyToFile(file);
+}
+
+}  // namespace
+
+TEST_F(PrintStoredPagesTest, PagesThatCannotBeFetchedGetNoSheetAndThePagesAfterThemPrint) {
     struct Case {
-        int32_t first, last;
-        std::vector<std::string> sheets;
+        const char* what;
+        int records;
+        bool coded;
+        std::function<void(Bytes&, const std::vector<size_t>&)> damage;
+        std::vector<int> printed;
+        bool error;
     };
-    const Case cases[] = {
-        {4, 2147483647, {Page, Page}},
-        {2147483647, 2147483647, {""}},
-        {2147483647, 0, {""}},
+    const std::vector<Case> cases = {
+        {"record 3's page number", 5, false, [](Bytes& b, auto& r) { PutI32(b, r[2], 0x5a5a5a); }, {1, 2, 4, 5}, false},
+        {"coded record 2's length", 5, true, [](Bytes& b, auto& r) { PutI32(b, r[1] + 8, I32(b, r[1] + 8) / 2); },
+         {1, 3, 4, 5}, true},
+        {"coded record 3's length", 5, true, [](Bytes& b, auto& r) { PutI32(b, r[2] + 8, I32(b, r[2] + 8) / 2); },
+         {1, 2, 4, 5}, true},
+        {"a header counting one page more", 4, false, [](Bytes& b, auto&) { PutI32(b, 8, 5); }, {1, 2, 3, 4}, false},
+        {"page 5's image", 5, false, [](Bytes& b, auto& r) { PutI32(b, r[4] + 8, 0x7f7f7f7f); }, {1, 2, 3, 4}, true},
     };
     for (const Case& c : cases) {
+        std::string file = folder.File("damaged.pvx");
+        WriteNumberedPages(file, c.records, c.coded);
+        Bytes bytes = FileBytes(file);
+        c.damage(bytes, RecordStarts(bytes));
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<long>(bytes.size()));
+        TPvPrinter damaged;
+        damaged.LoadReportFile(file);
         driver.Jobs.clear();
-        printer->FirstPrintPage = c.first;
-        printer->LastPrintPage = c.last;
-        printer->PrintStoredPages();
-        EXPECT_EQ(Sheets(), c.sheets) << c.first << "-" << c.last;
-        ASSERT_EQ(driver.Jobs.size(), 1u);
-        EXPECT_TRUE(driver.Jobs[0].Ended);
+        std::string error;
+        try {
+            damaged.PrintStoredPages();
+        } catch (const Exception& e) {
+            error = e.what();
+            // The error comes once the job is with the spooler.
+            EXPECT_TRUE(driver.Jobs.size() == 1 && driver.Jobs[0].Ended) << c.what;
+        }
+        std::vector<std::string> expected;
+        for (int n : c.printed) expected.push_back(Sheet(n));
+        EXPECT_EQ(Sheets(), expected) << c.what;
+        EXPECT_EQ(!error.empty(), c.error) << c.what << ": " << error;
+        EXPECT_FALSE(damaged.DevicePrinter->Printing()) << c.what;
     }
 }
