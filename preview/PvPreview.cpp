@@ -72,9 +72,28 @@ void TPvPreview::AttachPrinter(TPvPrinter* printer) {
 void TPvPreview::SetPageNumber(int32_t value) {
     if (value == PageNumber && PageImage->PageLoaded) return;
     if (value < 1 || !ReportPrinter || value > ReportPrinter->PageTotal) return;
-    PageImage->LoadPage(value);
+    // A page that cannot be read is on display all the same, blank, so
+    // that the next page is one step on from it.
     PageNumber = value;
     ScrollToTopLeft();
+    PageImage->LoadPage(value);
+}
+
+// The page is taken before the layout and painted after it, so that it is
+// drawn once, on its own paper.
+void TPvPreview::ShowLoadedPages() {
+    PageNumber = 1;
+    PageImage->TakePage(1);
+    FitPage();
+    PageImage->Invalidate();
+}
+
+void TPvPreview::FitPage() {
+    if (ZoomMode == FitWholePage)
+        ZoomWholePage();
+    else if (ZoomMode == FitPageWidth)
+        ZoomPageWidth();
+    LayoutPage();
 }
 
 void TPvPreview::SetZoom(int32_t value) {
@@ -129,13 +148,7 @@ void TPvPreview::RefreshCurrentPage() {
     PageImage->LoadPage(PageImage->ImagePageNumber);
 }
 
-void TPvPreview::PreviewResized(TObject*) {
-    if (ZoomMode == FitWholePage)
-        ZoomWholePage();
-    else if (ZoomMode == FitPageWidth)
-        ZoomPageWidth();
-    LayoutPage();
-}
+void TPvPreview::PreviewResized(TObject*) { FitPage(); }
 
 void TPvPreview::HandleProgressUpdate(TMessage& message) {
     if (OnProgressUpdate) OnProgressUpdate(this, static_cast<int32_t>(message.WParam & 0xFFFF));

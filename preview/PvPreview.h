@@ -34,8 +34,13 @@ public:
 
     // Lets go of the old printer, takes the new one (or none), page 1.
     void AttachPrinter(TPvPrinter* printer);
-    // Shows that page, or refuses silently.
+    // Shows that page, or refuses silently. A page that cannot be read is
+    // shown blank and its error passes.
     void SetPageNumber(int32_t value);
+    // After the printer loaded a report file: page 1, whether or not the
+    // report has it, laid out for the new paper in the zoom mode in force
+    // and drawn once.
+    void ShowLoadedPages();
     // Sets a fixed zoom of 2 to 2000 percent, or refuses silently.
     void SetZoom(int32_t value);
     void ZoomWholePage();
@@ -49,6 +54,9 @@ public:
     void PreviewResized(TObject* Sender);
 
 private:
+    // Sizes the page image for the printer's paper by the zoom mode in
+    // force, as the zoom commands do.
+    void FitPage();
     void HandleProgressUpdate(TMessage& message);
     void HandlePageAvailable(TMessage& message);
     void ScrollToTopLeft();

@@ -10,16 +10,32 @@ TPvPreviewImage::TPvPreviewImage(TComponent* owner) : TGraphicControl(owner) {
 TPvPreviewImage::~TPvPreviewImage() = default;
 
 void TPvPreviewImage::LoadPage(int32_t n) {
-    ImagePageNumber = n;
-    PageMetafile.reset();
-    PageLoaded = false;
-    if (ReportPrinter) PageMetafile = ReportPrinter->FetchPage(n);
-    PageLoaded = PageMetafile != nullptr;
+    try {
+        TakePage(n);
+    } catch (...) {
+        Repaint();
+        throw;
+    }
     Repaint();
 }
 
+void TPvPreviewImage::TakePage(int32_t n) {
+    ImagePageNumber = n;
+    PageMetafile.reset();
+    PageLoaded = false;
+    PageUnreadable = false;
+    try {
+        if (ReportPrinter) PageMetafile = ReportPrinter->FetchPage(n);
+    } catch (...) {
+        // The page's place shows blank paper until another page is shown.
+        PageUnreadable = true;
+        throw;
+    }
+    PageLoaded = PageMetafile != nullptr;
+}
+
 void TPvPreviewImage::DrawPage() {
-    if (!PageLoaded) return;
+    if (!PageLoaded && !PageUnreadable) return;
     TCanvas* canvas = Canvas();
     const int32_t w = Width();
     const int32_t h = Height();
@@ -30,8 +46,11 @@ void TPvPreviewImage::DrawPage() {
     canvas->Pen.Style = psSolid;
     canvas->Pen.Width = 1;
     canvas->Rectangle(1, 1, w - 3, h - 3);
-    // The page over the whole control; the frame and shadow cover its edges.
-    canvas->StretchDraw(Rect(0, 0, w, h), *PageMetafile);
+    if (PageLoaded) {
+        // The page over the whole control; the frame and shadow cover its
+        // edges.
+        canvas->StretchDraw(Rect(0, 0, w, h), *PageMetafile);
+    }
     canvas->Pen.Color = clBlack;
     canvas->MoveTo(0, 0);
     canvas->LineTo(0, h - 3);

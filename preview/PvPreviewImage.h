@@ -21,9 +21,13 @@ public:
     int32_t ImagePageNumber = 1;
     std::unique_ptr<TMetafile> PageMetafile;
     bool PageLoaded = false;
+    // The page asked for is there but could not be read: blank paper.
+    bool PageUnreadable = false;
 
     // Takes page n from the printer and draws it at once.
     void LoadPage(int32_t n);
+    // Takes page n from the printer; drawn when next painted.
+    void TakePage(int32_t n);
     // Paper, page, frame and shadow; the control's paint operation.
     void DrawPage();
 

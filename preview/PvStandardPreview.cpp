@@ -117,7 +117,14 @@ void TPvStandardPreview::ZoomToWidthClick(TObject*) {
 
 void TPvStandardPreview::GoToPage(int32_t page) {
     if (!ReportPrinter) return;
-    PvPreview->SetPageNumber(page);
+    // The status follows onto a page that cannot be read too; its error
+    // passes on to be shown.
+    try {
+        PvPreview->SetPageNumber(page);
+    } catch (...) {
+        UpdatePageStatus();
+        throw;
+    }
     UpdatePageStatus();
 }
 
@@ -162,8 +169,7 @@ void TPvStandardPreview::LoadClick(TObject*) {
         return;
     }
     ReportPrinter->LoadReportFile(dialog->FileName);
-    PvPreview->SetPageNumber(1);
-    PvPreview->PageImage->LoadPage(1);
+    PvPreview->ShowLoadedPages();
     UpdatePageStatus();
     PrintSetup->SetEnabled(false);
     Print->SetEnabled(true);

@@ -408,7 +408,7 @@ TEST_F(PvPreviewWidgetTest, AnImageOfOneHundredByFiftyHoldingAPage) {
     image.ReportPrinter = nullptr;
 }
 
-TEST_F(PvPreviewWidgetTest, AFailedFetchPassesToTheCallerAndKeepsThePageNumber) {
+TEST_F(PvPreviewWidgetTest, APageThatCannotBeReadIsShownBlankAndItsErrorPasses) {
     ScratchFolder folder;
     const std::string file = folder.File("damaged.pvx");
     WriteReportFile(file, 3, 794, 1123);
@@ -427,9 +427,15 @@ TEST_F(PvPreviewWidgetTest, AFailedFetchPassesToTheCallerAndKeepsThePageNumber) 
     preview.SetZoom(300);
     preview.HorzScrollBar.SetPosition(40);
     EXPECT_THROW(preview.SetPageNumber(2), std::exception);
-    EXPECT_EQ(preview.PageNumber, 1);
+    EXPECT_EQ(preview.PageNumber, 2);
     EXPECT_FALSE(preview.PageImage->PageLoaded);
-    EXPECT_EQ(preview.HorzScrollBar.Position(), 40);
+    EXPECT_EQ(preview.HorzScrollBar.Position(), 0);
+    // Blank paper in its frame, without the page's text.
+    QImage shot = ImageWidget(preview)->grab().toImage();
+    const int w = shot.width(), h = shot.height();
+    EXPECT_TRUE(IsColor(shot, 0, 0, Qt::black));
+    for (int y = 1; y < h - 3; y += 7)
+        for (int x = 1; x < w - 3; x += 7) ASSERT_TRUE(IsColor(shot, x, y, Qt::white)) << x << "," << y;
     preview.SetPageNumber(3);
     EXPECT_TRUE(preview.PageImage->PageLoaded);
 }

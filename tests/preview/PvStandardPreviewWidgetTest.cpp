@@ -6,10 +6,12 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backend/QtWinControl.h"
 #include "platform/classlib/Application.h"
 #include "platform/classlib/Canvas.h"
 #include "preview/PvPrev.h"
@@ -37,6 +39,15 @@ std::string PanelText(TPvStandardPreview& window, int panel) {
 }
 
 QToolButton* ButtonOf(TWinControl& button) { return static_cast<QToolButton*>(WidgetOf(button)); }
+
+// The widget the page image paints on: the one child of the preview's
+// scrolled content.
+QWidget* PageImageWidget(TPvPreview& preview) {
+    preview.Handle();
+    auto* content = static_cast<QtControlWindow*>(preview.Window())->ClientWidget();
+    auto children = content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return children.size() == 1 ? children.front() : nullptr;
+}
 
 // The report component as far as the window meets it: it receives the
 // printer's closing message and releases the printer there.
@@ -358,56 +369,162 @@ TEST_F(PvStandardPreviewWidgetTest, CancelledLoadDoesNothing) {
     EXPECT_EQ(PanelText(*window, 1), "Page 1 of 0");
 }
 
-TEST_F(PvStandardPreviewWidgetTest, LoadOfAFileWithoutPagesKeepsThePageNumber) {
+TEST_F(PvStandardPreviewWidgetTest, ALoadedReportIsLaidOutOnItsOwnPaperInTheZoomModeInForce) {
+    Open(0);
+    struct Case {
+        const char* what;
+        int fromWidth, fromHeight;
+        int toWidth, toHeight;
+        TToolButton* zoom;
+    };
+    // A4 portrait, A4 landscape and Letter at 96 pixels per inch.
+    const std::vector<Case> cases = {
+        {"portrait, then landscape, zoom to fit", 794, 1123, 1123, 794, window->ZoomFit},
+        {"portrait, then landscape, zoom to width", 794, 1123, 1123, 794, window->ZoomToWidth},
+        {"portrait, then landscape, 100%", 794, 1123, 1123, 794, window->Zoom100},
+        {"A4, then Letter, zoom to fit", 794, 1123, 816, 1056, window->ZoomFit},
+        {"A4, then Letter, zoom to width", 794, 1123, 816, 1056, window->ZoomToWidth},
+    };
+    driver.Printers[0].Papers = std::vector<WORD>{1, 9};
+    for (const Case& c : cases) {
+        dialogs->Answer(ReportFile("from.pvx", 2, c.fromWidth, c.fromHeight));
+        window->LoadClick(window->LoadReport);
+        QTest::mouseClick(ButtonOf(*c.zoom), Qt::LeftButton);
+        dialogs->Answer(ReportFile("to.pvx", 2, c.toWidth, c.toHeight));
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int& count;
+            explicit PaintCounter(int& c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++count;
+                return false;
+            }
+        } counter(paints);
+        QWidget* image = PageImageWidget(*window->PvPreview);
+        ASSERT_NE(image, nullptr);
+        image->installEventFilter(&counter);
+        window->LoadClick(window->LoadReport);
+        Application->ProcessMessages();
+        image->removeEventFilter(&counter);
+        const int32_t loadedWidth = window->PvPreview->PageImage->Width();
+        const int32_t loadedHeight = window->PvPreview->PageImage->Height();
+        EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded) << c.what;
+        EXPECT_EQ(paints, 1) << c.what;
+        // What the zoom command gives for the new paper.
+        QTest::mouseClick(ButtonOf(*c.zoom), Qt::LeftButton);
+        EXPECT_EQ(loadedWidth, window->PvPreview->PageImage->Width()) << c.what;
+        EXPECT_EQ(loadedHeight, window->PvPreview->PageImage->Height()) << c.what;
+        EXPECT_EQ(loadedWidth > loadedHeight, c.toWidth > c.toHeight) << c.what;
+    }
+}
+
+TEST_F(PvStandardPreviewWidgetTest, LoadOfAFileWithoutPagesShowsPageOneOfNone) {
     Open(0);
     dialogs->Answer(ReportFile("five.pvx", 5));
     window->LoadClick(window->LoadReport);
     window->NextPageClick(window);
-    window->NextPageClick(window);
     dialogs->Answer(ReportFile("none.pvx", 0));
     window->LoadClick(window->LoadReport);
-    EXPECT_EQ(window->PvPreview->PageNumber, 3);
+    EXPECT_EQ(window->PvPreview->PageNumber, 1);
     EXPECT_FALSE(window->PvPreview->PageImage->PageLoaded);
-    EXPECT_EQ(PanelText(*window, 1), "Page 3 of 0");
+    EXPECT_EQ(PanelText(*window, 1), "Page 1 of 0");
     EXPECT_FALSE(window->PrintSetup->Enabled());
     EXPECT_TRUE(window->Print->Enabled());
-}
-
-TEST_F(PvStandardPreviewWidgetTest, LandscapeFileAfterAPortraitPageKeepsThePortraitFrame) {
-    Open(0);
-    dialogs->Answer(ReportFile("portrait.pvx", 1, 794, 1123));
-    window->LoadClick(window->LoadReport);
-    window->ZoomToWidthClick(window->ZoomToWidth);
-    int32_t width = window->PvPreview->PageImage->Width();
-    int32_t height = window->PvPreview->PageImage->Height();
-    ASSERT_GT(height, width);
-    dialogs->Answer(ReportFile("landscape.pvx", 1, 1123, 794));
-    window->LoadClick(window->LoadReport);
-    EXPECT_GT(Printer().OrientedWidth(), Printer().OrientedLength());
-    EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded);
-    EXPECT_EQ(window->PvPreview->PageImage->Width(), width);
-    EXPECT_EQ(window->PvPreview->PageImage->Height(), height);
-    window->ZoomToWidthClick(window->ZoomToWidth);
-    EXPECT_LT(window->PvPreview->PageImage->Height(), window->PvPreview->PageImage->Width());
-}
-
-TEST_F(PvStandardPreviewWidgetTest, ErrorOfADamagedFileReachesTheApplicationAndTheWindowGoesOn) {
-    Open(0);
+    // The next file starts at its page 1 again.
     dialogs->Answer(ReportFile("two.pvx", 2));
     window->LoadClick(window->LoadReport);
-    window->NextPageClick(window);
-    // A report file cut off inside its first page.
-    std::string damaged = ReportFile("damaged.pvx", 1);
-    std::filesystem::resize_file(damaged, 150);
-    dialogs->Answer(damaged);
-    CaughtExceptions caught;
-    QTest::mouseClick(ButtonOf(*window->LoadReport), Qt::LeftButton);
-    EXPECT_EQ(caught.Messages.size(), 1u);
-    EXPECT_EQ(PanelText(*window, 1), "Page 2 of 2");
+    EXPECT_EQ(PanelText(*window, 1), "Page 1 of 2");
     EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded);
-    // The window still takes commands.
-    QTest::mouseClick(ButtonOf(*window->FirstPage), Qt::LeftButton);
-    EXPECT_EQ(PanelText(*window, 1).rfind("Page 1 of", 0), 0u);
+}
+
+namespace {
+
+// Overwrites four bytes of a file.
+void PutI32(const std::string& file, std::streamoff at, int32_t value) {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    bytes.seekp(at);
+    bytes.write(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Where record n (from 1) of a report file starts, along its chain.
+std::streamoff RecordStart(const std::string& file, int n) {
+    std::ifstream bytes(file, std::ios::binary);
+    int32_t at = 128;
+    for (int record = 1; record < n; ++record) {
+        bytes.seekg(at + 4);
+        bytes.read(reinterpret_cast<char*>(&at), sizeof at);
+    }
+    return at;
+}
+
+// Page n's image loses its header record type: "Metafile is not valid".
+void DamagePage(const std::string& file, int n) { PutI32(file, RecordStart(file, n) + 8, 0x7f7f7f7f); }
+
+}  // namespace
+
+TEST_F(PvStandardPreviewWidgetTest, AFailedLoadLeavesTheReportShownPagedPrintedAndSavedAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"page 1's image", [](const std::string& file) { DamagePage(file, 1); }},
+        {"cut inside page 1", [](const std::string& file) { std::filesystem::resize_file(file, 150); }},
+        {"coded pages read as plain", [](const std::string& file) { PutI32(file, 24, 0); }},
+    };
+    Open(0);
+    const std::string sound = ReportFile("two.pvx", 2);
+    for (const Case& c : cases) {
+        dialogs->Answer(sound);
+        window->LoadClick(window->LoadReport);
+        window->NextPageClick(window);
+        std::string damaged = folder.File("damaged.pvx");
+        WriteReportFile(damaged, 3, 1123, 794, /*coded=*/std::string(c.what).find("coded") != std::string::npos);
+        c.damage(damaged);
+        dialogs->Answer(damaged);
+        CaughtExceptions caught;
+        QTest::mouseClick(ButtonOf(*window->LoadReport), Qt::LeftButton);
+        EXPECT_EQ(caught.Messages.size(), 1u) << c.what;
+        EXPECT_EQ(PanelText(*window, 1), "Page 2 of 2") << c.what;
+        EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded) << c.what;
+        EXPECT_LT(window->PvPreview->PageImage->Width(), window->PvPreview->PageImage->Height()) << c.what;
+        Key(Qt::Key_PageDown);
+        EXPECT_EQ(PanelText(*window, 1), "Page 2 of 2") << c.what;
+        Key(Qt::Key_PageUp);
+        EXPECT_EQ(PanelText(*window, 1), "Page 1 of 2") << c.what;
+        EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded) << c.what;
+        driver.Jobs.clear();
+        QTest::mouseClick(ButtonOf(*window->Print), Qt::LeftButton);
+        ASSERT_EQ(driver.Jobs.size(), 1u) << c.what;
+        EXPECT_EQ(driver.Jobs[0].Sheets.size(), 2u) << c.what;
+        dialogs->Answer(folder.File("saved.pvx"));
+        QTest::mouseClick(ButtonOf(*window->SaveReport), Qt::LeftButton);
+        EXPECT_EQ(FileBytes(folder.File("saved.pvx")), FileBytes(sound)) << c.what;
+        EXPECT_EQ(caught.Messages.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(PvStandardPreviewWidgetTest, PagingPastADamagedPageShowsItBlankWithOneErrorAndReachesEverySoundPage) {
+    Open(0);
+    std::string file = ReportFile("seven.pvx", 7);
+    DamagePage(file, 4);
+    dialogs->Answer(file);
+    window->LoadClick(window->LoadReport);
+    CaughtExceptions caught;
+    auto page = [&](int key, int expected) {
+        size_t before = caught.Messages.size();
+        Key(key);
+        EXPECT_EQ(PanelText(*window, 1), "Page " + std::to_string(expected) + " of 7");
+        EXPECT_EQ(window->PvPreview->PageNumber, expected);
+        EXPECT_EQ(window->PvPreview->PageImage->PageLoaded, expected != 4) << expected;
+        EXPECT_EQ(caught.Messages.size() - before, expected == 4 ? 1u : 0u) << "boxes on the way to " << expected;
+    };
+    for (int n = 2; n <= 7; ++n) page(Qt::Key_PageDown, n);
+    for (int n = 6; n >= 1; --n) page(Qt::Key_PageUp, n);
+    // The paging buttons do the same.
+    QTest::mouseClick(ButtonOf(*window->LastPage), Qt::LeftButton);
+    EXPECT_EQ(PanelText(*window, 1), "Page 7 of 7");
+    EXPECT_EQ(caught.Messages, std::vector<std::string>(2, "Metafile is not valid"));
 }
 
 TEST_F(PvStandardPreviewWidgetTest, SaveBeforeAnyLoadWritesTheEmptyRunAndAddsTheExtension) {
