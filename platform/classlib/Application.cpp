@@ -1,5 +1,6 @@
 #include "platform/classlib/Application.h"
 
+#include <cctype>
 #include <csignal>
 #include <stdexcept>
 
@@ -73,6 +74,10 @@ void TApplication::HandleException(const std::exception& E) {
     }
     std::string text = E.what();
     const auto* error = dynamic_cast<const Exception*>(&E);
-    if (error && !error->Cause.empty()) text += "\n\n" + error->Cause;
+    if (error && !error->Cause.empty()) {
+        std::string cause = error->Cause;
+        cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+        text += " (" + cause + ")";
+    }
     toolkit_->ShowErrorMessage(text);
 }

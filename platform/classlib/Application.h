@@ -36,8 +36,9 @@ public:
     // HandleMessage returns.
     void Terminate();
     // The default handler of an exception that left a handler: OnException
-    // when it is set, else a message box with the exception's message. The
-    // program goes on.
+    // when it is set, else a message box with the exception's message, and
+    // its cause after it where the class library knows one. The program
+    // goes on.
     void HandleException(const std::exception& E);
 
     bool Terminated = false;

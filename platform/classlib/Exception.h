@@ -13,7 +13,7 @@ public:
     std::string Message;
     // The system's reason, where it is known ("No space left on device"):
     // the message stays the class library's own, and a message box may add
-    // the reason beneath it.
+    // the reason after it.
     std::string Cause;
 };
 

@@ -3,6 +3,8 @@
 // through screenshots, printing into the private CUPS queue.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,13 +27,13 @@ std::string Contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Five A4 pages recorded by a page run, each with its mark and its number
-// as text, saved as a report file.
-void RecordFivePages(const std::string& fileName) {
+// A4 pages recorded by a page run, each with its mark and its number as
+// text, saved as a report file.
+void RecordPages(const std::string& fileName, int pages) {
     ScriptedPrintDriver& driver = InstallScriptedPrintDriver();
     driver.Add("Office").DeviceMode = MakeDeviceMode(DM_PAPERSIZE | DM_COPIES | DM_ORIENTATION);
     TPvPrinter recorder;
-    RunPages(recorder, 5, [&recorder](TCanvas& canvas, int page) {
+    RunPages(recorder, pages, [&recorder](TCanvas& canvas, int page) {
         PageMark::Draw(canvas, page, [&recorder](int tenths) { return recorder.ToDeviceX(tenths); });
         canvas.Font.Height = recorder.ToDeviceHeight(60);
         canvas.TextOut(recorder.ToDeviceX(200), recorder.ToDeviceY(500), "Page " + std::to_string(page));
@@ -53,7 +55,8 @@ class PreviewProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new ScratchFolder;
-        RecordFivePages(folder->File("five.pvx"));
+        RecordPages(folder->File("five.pvx"), 5);
+        RecordPages(folder->File("two.pvx"), 2);
     }
     static void TearDownTestSuite() {
         delete folder;
@@ -95,6 +98,7 @@ protected:
     }
 
     static std::string FivePages() { return folder->File("five.pvx"); }
+    static std::string TwoPages() { return folder->File("two.pvx"); }
 
     static ScratchFolder* folder;
     TestDisplay display = TestDisplay::FromEnvironment();
@@ -218,6 +222,54 @@ TEST_F(PreviewProgramTest, SaveReportWritesAByteIdenticalCopy) {
     const std::string original = Contents(FivePages());
     EXPECT_TRUE(WaitFor(10s, [&] { return Contents(copy) == original; }))
         << std::filesystem::exists(copy) << " " << Contents(copy).size() << " of " << original.size() << " bytes";
+}
+
+// A filesystem of its own, taken away again at the end of the test.
+class SmallFilesystem {
+public:
+    SmallFilesystem(const std::string& at, size_t bytes) : at_(at) {
+        std::filesystem::create_directories(at);
+        mounted_ = ::geteuid() == 0 &&
+                   ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+TEST_F(PreviewProgramTest, SavingOverAHardLinkedReportOnAFilesystemTooSmallKeepsTheOldReport) {
+    const std::string two = Contents(TwoPages());
+    const size_t five = Contents(FivePages()).size();
+    constexpr size_t Block = 4096;
+    const size_t room = (two.size() / Block + 1) * Block;
+    ASSERT_LT(room, five) << "the five pages must outgrow the room the two pages take";
+    SmallFilesystem small(run.File("small"), room);
+    if (!small.Mounted()) GTEST_SKIP() << "a filesystem of its own needs root";
+    const std::string report = run.File("small/report.pvx");
+    const std::string otherName = run.File("small/other.pvx");
+    std::ofstream(report, std::ios::binary) << two;
+    std::filesystem::create_hard_link(report, otherName);
+
+    LoadFivePages();
+    ASSERT_TRUE(program->ChooseFile(Tool::SaveReport, report));
+    XWindowId box = program->WaitForDialog(10s);
+    ASSERT_NE(box, 0u);
+    const std::string text = session->MessageText(box);
+    EXPECT_NE(text.find("Stream write error (no space left on device)"), std::string::npos) << text;
+    session->Keys("Return");
+    ASSERT_TRUE(program->WaitForNoDialog(10s));
+    EXPECT_EQ(Contents(report), two);
+    EXPECT_EQ(Contents(otherName), two);
+
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, otherName));
+    EXPECT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    program->Keys("End");
+    EXPECT_TRUE(program->WaitForMark(2, 10s)) << "shown: " << program->ShownMark();
 }
 
 TEST_F(PreviewProgramTest, AMissingFileGivesTheMessageBoxAndThePagesStay) {

@@ -16,7 +16,7 @@
 TEST(ApplicationWidgetTest, ScreenResolutionIsTheOffscreenScreens) { EXPECT_EQ(Screen->PixelsPerInch, 96); }
 
 // The message is the class library's own; the system's reason, where it
-// is known, shows beneath it.
+// is known, follows it.
 TEST(ApplicationWidgetTest, DefaultHandlerShowsTheMessageAndItsCauseInABoxAndReturnsWhenItIsClosed) {
     TExceptionEvent saved = Application->OnException;
     Application->OnException = nullptr;
@@ -36,7 +36,7 @@ TEST(ApplicationWidgetTest, DefaultHandlerShowsTheMessageAndItsCauseInABoxAndRet
     EWriteError full;
     full.Cause = "No space left on device";
     Application->HandleException(full);
-    EXPECT_EQ(shown.toStdString(), "Stream write error\n\nNo space left on device");
+    EXPECT_EQ(shown.toStdString(), "Stream write error (no space left on device)");
     Application->OnException = saved;
 }
 
