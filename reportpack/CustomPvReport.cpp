@@ -79,6 +79,9 @@ void TCustomPvReport::PrintBands(TPvPrinter& /*printer*/) {}
 void TCustomPvReport::WMPreviewClosed(TMessage& message) {
     // The window of an earlier preview closed: only its printer goes.
     auto* closed = reinterpret_cast<TPvPrinter*>(message.LParam);
+    // A print of stored pages holds its printer until the job is with the
+    // spooler; the printer tells again then, and goes on that message.
+    if (closed && closed->PrintingStoredPages()) return;
     for (auto earlier = earlierPrinters_.begin(); earlier != earlierPrinters_.end(); ++earlier) {
         if (earlier->get() != closed) continue;
         earlierPrinters_.erase(earlier);

@@ -265,6 +265,44 @@ TEST_F(PvReportPreviewTest, APreviewClosedDuringTheRunCancelsItAndReleasesThePri
     EXPECT_EQ(afterPreview.size(), 1u);
 }
 
+TEST_F(PvReportPreviewTest, APreviewClosedWhileStoredPagesPrintReleasesThePrinterOnceTheJobIsComplete) {
+    ScratchFolder folder;
+    const std::string file = folder.File("five.pvx");
+    WriteReportFile(file, 5, 794, 1123);
+    // The window closes between pages 1 and 2 of the print.
+    MessageRecorder closer;
+    int handled = 0;
+    closer.OnMessage = [&](TMessage&) {
+        if (++handled == 1)
+            PostMessageA(closer.Handle(), WM_USER, 0, 0);
+        else
+            preview.Close();
+    };
+    bool heldAfterClose = false;
+    TPvPrinter* afterPrint = reinterpret_cast<TPvPrinter*>(1);
+    preview.Actions = {[&] {
+        TPvPrinter* printer = report.ReportPrinter();
+        printer->LoadReportFile(file);
+        printer->AfterPreviewHook = [&](TPvPrinter*) { heldAfterClose = report.ReportPrinter() != nullptr; };
+        PostMessageA(closer.Handle(), WM_USER, 0, 0);
+        printer->PrintStoredPages();
+        afterPrint = report.ReportPrinter();
+    }};
+    report.PreviewAndWait();
+    EXPECT_EQ(handled, 2);
+    EXPECT_TRUE(heldAfterClose);
+    EXPECT_EQ(afterPrint, nullptr) << "the printer stayed after its job";
+    EXPECT_EQ(report.ReportPrinter(), nullptr);
+    ASSERT_EQ(driver.Jobs.size(), 1u);
+    EXPECT_TRUE(driver.Jobs[0].Ended);
+    ASSERT_EQ(driver.Jobs[0].Sheets.size(), 5u);
+    for (const ScriptedSheet& sheet : driver.Jobs[0].Sheets) {
+        bool drawn = false;
+        for (const std::string& call : sheet.Calls) drawn = drawn || call.rfind("StretchDraw", 0) == 0;
+        EXPECT_TRUE(drawn) << "an empty sheet";
+    }
+}
+
 TEST_F(PvReportPreviewTest, AnExportRunsTheReportIntoAPrinterOfItsOwnBoundToTheFilterForTheRun) {
     TReportExportFilter filter;
     std::vector<bool> boundDuringRun;
