@@ -134,9 +134,11 @@ void TPvCompress::EncodeByte(uint8_t value) {
         while (length > 0) EmitBit(path[--length]);
 }
 
+// Coded bits that end early belong to a cut or damaged record: nothing
+// after them can decode to the image, so the decode ends here.
 uint8_t TPvCompress::FetchByte() {
     uint8_t byte = 0;
-    CodedStream.Read(&byte, 1);
+    CodedStream.ReadBuffer(&byte, 1);
     return byte;
 }
 

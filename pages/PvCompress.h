@@ -20,8 +20,8 @@ public:
     TPvCompress& operator=(const TPvCompress&) = delete;
 
     void EncodeByte(uint8_t value);
-    // A coded byte that the stream cannot supply is taken as 0: damaged
-    // data gives wrong bytes, never a different count of them.
+    // EReadError when the stream cannot supply the next coded byte; damaged
+    // coded bits otherwise give wrong bytes, never a different count.
     void DecodeByte(uint8_t& value);
 
     // Writes the partly filled last coded byte now, so that a failing write

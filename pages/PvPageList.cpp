@@ -1,5 +1,6 @@
 #include "pages/PvPageList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,6 +25,13 @@ constexpr int32_t MinimumRecordBytes = 12;
 // Every decoded byte takes at least one code bit.
 constexpr int64_t MostBytesPerCodedByte = 8;
 constexpr int32_t DecodeChunk = 4096;
+// The part of an enhanced image that the load looks at first, and where in
+// it the image's own size stands.
+constexpr int32_t EmfHeaderBytes = 100;
+constexpr size_t EmfSizeOffset = 48;
+constexpr size_t EmfSignatureOffset = 40;
+constexpr uint32_t EmfHeaderType = 1;
+constexpr uint8_t EmfSignature[4] = {0x20, 0x45, 0x4D, 0x46};
 
 template <typename T>
 void Put(uint8_t* header, size_t offset, T value) {
@@ -141,8 +149,33 @@ void TPvPageList::ReadHeader() {
 void TPvPageList::OpenReportFile(const std::string& fileName) {
     delete PageStream;
     PageStream = nullptr;
-    PageStream = TPvStream::CreateReadOnly(fileName).release();
-    ReadHeader();
+    std::unique_ptr<TPvStream> opened = TPvStream::CreateReadOnly(fileName);
+    const int32_t storedBefore = StoredPages;
+    const bool compressBefore = CompressPages;
+    PageStream = opened.get();
+    try {
+        ReadHeader();
+        if (StoredPages != 0) CheckFirstRecord();
+    } catch (...) {
+        PageStream = nullptr;
+        StoredPages = storedBefore;
+        CompressPages = compressBefore;
+        throw;
+    }
+    opened.release();
+}
+
+// Any bytes have a page count at offset 8 (300 bytes of text announce two
+// thousand million pages); a report file that announces pages also holds
+// the frame of the first one at offset 128, numbered 1. A file too short
+// for it fails as a short read does; other content is no report file.
+void TPvPageList::CheckFirstRecord() {
+    SeekFirstPage();
+    int32_t pageNumber = 0;
+    int32_t next = 0;
+    if (!ReadInt(pageNumber) || !ReadInt(next)) throw EReadError();
+    if (pageNumber != 1) throw EInvalidGraphic();
+    SeekFirstPage();
 }
 
 void TPvPageList::CopyToFile(const std::string& fileName) {
@@ -173,7 +206,18 @@ bool TPvPageList::SeekLastPage() {
     return true;
 }
 
+// A search that finds no record of page n leaves the cursor at the first
+// record. Where it stopped may be no record at all (a damaged link, the end
+// of a cut file, the garbage the last 4 bytes of such a file hold), and a
+// search starting there would find nothing either; from the first record
+// every sound page can be reached again.
 bool TPvPageList::SeekPage(int32_t n) {
+    if (LocatePage(n)) return true;
+    SeekFirstPage();
+    return false;
+}
+
+bool TPvPageList::LocatePage(int32_t n) {
     TPvStream& stream = Stream();
     if (n == 1) {
         SeekFirstPage();
@@ -231,13 +275,6 @@ int32_t TPvPageList::LastPageHeld() {
     return highest;
 }
 
-// A walk that ends without page n stays at the start of the last record it
-// reached, so that the next walk begins at a record again and not inside one.
-bool TPvPageList::StopAt(int32_t recordStart) {
-    Stream().SetPosition(recordStart);
-    return false;
-}
-
 bool TPvPageList::WalkForward(int32_t n) {
     TPvStream& stream = Stream();
     const int32_t size = stream.Size();
@@ -250,7 +287,7 @@ bool TPvPageList::WalkForward(int32_t n) {
             return true;
         }
         int32_t next = 0;
-        if (moves >= StoredPages || !ReadInt(next) || next <= start || next >= size) return StopAt(start);
+        if (moves >= StoredPages || !ReadInt(next) || next <= start || next >= size) return false;
         stream.SetPosition(next);
         ++WalkMoves;
     }
@@ -266,10 +303,10 @@ bool TPvPageList::WalkBackward(int32_t n) {
             stream.SetPosition(start);
             return true;
         }
-        if (moves >= StoredPages || start <= FirstRecord) return StopAt(start);
+        if (moves >= StoredPages || start <= FirstRecord) return false;
         stream.SetPosition(start - 4);
         int32_t previous = 0;
-        if (!ReadInt(previous) || previous < FirstRecord || previous >= start) return StopAt(start);
+        if (!ReadInt(previous) || previous < FirstRecord || previous >= start) return false;
         stream.SetPosition(previous);
         ++WalkMoves;
     }
@@ -304,7 +341,7 @@ bool TPvPageList::HoldsPage(int32_t n) {
 std::unique_ptr<TMetafile> TPvPageList::ReadRecord(int32_t& next) {
     int32_t pageNumber = 0;
     if (!ReadInt(pageNumber) || !ReadInt(next)) return nullptr;
-    if (CompressPages) return ReadCodedPage();
+    if (CompressPages) return ReadCodedPage(next);
     auto page = std::make_unique<TMetafile>();
     page->LoadFromStream(*PageStream);
     return page;
@@ -327,29 +364,64 @@ void TPvPageList::LeaveRecord(int32_t start, int32_t next, int64_t at) {
     stream.SetPosition(start);
 }
 
-// A damaged record can announce any length; one that its remaining coded
-// bytes cannot hold gives no page, before anything is allocated or decoded.
-std::unique_ptr<TMetafile> TPvPageList::ReadCodedPage() {
+// The coded bytes lie between the length and the record's own start offset
+// at its end. A record reaching past the end of the stream is cut off (a
+// download that stopped): it fails with the read error at once, instead of
+// after decoding all the bits it still has, which can take a second for a
+// large page. A damaged record can announce any length, and each coded
+// byte gives at most 8 image bytes: a length that the record's coded bytes
+// cannot hold gives no page, before anything is allocated or decoded.
+// Inside that bound only as much is decoded as the image's header
+// announces: more would never be loaded, and a shortfall fails the load
+// all the same.
+std::unique_ptr<TMetafile> TPvPageList::ReadCodedPage(int32_t next) {
     TPvStream& stream = Stream();
     int32_t uncodedLength = 0;
     if (!ReadInt(uncodedLength)) return nullptr;
-    const int64_t codedLeft = static_cast<int64_t>(stream.Size()) - stream.Position();
-    if (uncodedLength > codedLeft * MostBytesPerCodedByte) return nullptr;
+    if (next > stream.Size()) throw EReadError();
+    const int64_t codedEnd = int64_t{next} - 4;
+    const int64_t codedBytes = std::max<int64_t>(0, codedEnd - stream.Position());
+    if (uncodedLength > codedBytes * MostBytesPerCodedByte) return nullptr;
     TMemoryStream image;
     {
-        TPvStreamBuffer coded(stream, false);
+        TPvStreamBuffer coded(stream, false, codedEnd);
         CoderScope scope(PageCoder, coded, false);
-        uint8_t chunk[DecodeChunk];
-        for (int32_t left = uncodedLength; left > 0;) {
-            const int32_t n = left < DecodeChunk ? left : DecodeChunk;
-            for (int32_t i = 0; i < n; ++i) PageCoder->DecodeByte(chunk[i]);
-            image.WriteBuffer(chunk, n);
-            left -= n;
-        }
+        const int32_t headerBytes = std::min(uncodedLength, EmfHeaderBytes);
+        DecodeInto(image, headerBytes);
+        DecodeInto(image, ImageBytesToDecode(image, uncodedLength) - headerBytes);
         coded.Finish();
     }
     image.SetPosition(0);
     auto page = std::make_unique<TMetafile>();
     page->LoadFromStream(image);
     return page;
+}
+
+void TPvPageList::DecodeInto(TMemoryStream& image, int32_t count) {
+    uint8_t chunk[DecodeChunk];
+    for (int32_t left = count; left > 0;) {
+        const int32_t n = left < DecodeChunk ? left : DecodeChunk;
+        for (int32_t i = 0; i < n; ++i) PageCoder->DecodeByte(chunk[i]);
+        image.WriteBuffer(chunk, n);
+        left -= n;
+    }
+}
+
+// How much of an image of uncodedLength bytes is worth decoding, once its
+// header is: what the load will take of it. That is the size the header
+// announces, but at least one byte beyond the header, which the load asks
+// to see; of an image it will refuse for its header alone, just that much;
+// and never more than the length. A length short of the announced size
+// thus fails the load with the read error it always gave, without the
+// rest being decoded.
+int32_t TPvPageList::ImageBytesToDecode(const TMemoryStream& image, int32_t uncodedLength) {
+    if (uncodedLength <= EmfHeaderBytes) return uncodedLength;
+    const uint8_t* header = image.Memory();
+    uint32_t type = 0;
+    uint32_t announced = 0;
+    std::memcpy(&type, header, sizeof type);
+    std::memcpy(&announced, header + EmfSizeOffset, sizeof announced);
+    const bool enhanced = type == EmfHeaderType && std::memcmp(header + EmfSignatureOffset, EmfSignature, 4) == 0;
+    const int64_t taken = enhanced ? std::max<int64_t>(announced, EmfHeaderBytes + 1) : EmfHeaderBytes + 1;
+    return static_cast<int32_t>(std::min<int64_t>(taken, uncodedLength));
 }

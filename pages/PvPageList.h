@@ -6,6 +6,7 @@
 
 #include "pages/PvCompress.h"
 #include "pages/PvStream.h"
+#include "platform/classlib/MemoryStream.h"
 #include "platform/classlib/Metafile.h"
 #include "platform/winapi/CriticalSection.h"
 
@@ -50,7 +51,10 @@ public:
     void WriteHeader();
     // Checks nothing: missing bytes of a short stream read as 0.
     void ReadHeader();
-    // EFOpenError when the file cannot be opened; the list then holds no stream.
+    // EFOpenError when the file cannot be opened (also when the name is no
+    // regular file); EReadError or EInvalidGraphic when its header announces
+    // pages but no first page record follows it. The list then holds no
+    // stream and keeps its page count and coding.
     void OpenReportFile(const std::string& fileName);
     // EFCreateError when the file cannot be created, also when it is the
     // file this list has open or one this user may not write; EWriteError
@@ -63,6 +67,7 @@ public:
 
     void SeekFirstPage();
     bool SeekLastPage();
+    // Not found: the cursor is left at the first record.
     bool SeekPage(int32_t n);
     // Page n as a new metafile, or none when there is no sound record of it.
     // Errors of the image load pass through. Either way the cursor is left
@@ -92,16 +97,19 @@ private:
     void AddPlainPage(const TMetafile& page);
     void AddCodedPage(const TMetafile& page);
     std::unique_ptr<TMetafile> ReadRecord(int32_t& next);
-    std::unique_ptr<TMetafile> ReadCodedPage();
+    std::unique_ptr<TMetafile> ReadCodedPage(int32_t next);
+    void DecodeInto(TMemoryStream& image, int32_t count);
+    static int32_t ImageBytesToDecode(const TMemoryStream& image, int32_t uncodedLength);
     void LeaveRecord(int32_t start, int32_t next, int64_t at);
     void WriteInt(int32_t value);
     bool ReadInt(int32_t& value);
     bool WalkForward(int32_t n);
     bool WalkBackward(int32_t n);
-    bool StopAt(int32_t recordStart);
     // Whether the record at the cursor carries page number n; the cursor
     // stays.
     bool RecordAtCursorHolds(int32_t n);
+    bool LocatePage(int32_t n);
+    void CheckFirstRecord();
 
     TPvStream& Stream();
 

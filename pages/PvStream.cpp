@@ -68,6 +68,11 @@ int32_t TPvStream::Seek(int32_t offset, int32_t origin) {
     return Data().Seek(offset, origin);
 }
 
+int32_t TPvStream::Size() {
+    CriticalSectionGuard guard(streamLock_);
+    return Data().Size();
+}
+
 int32_t TPvStream::Write(const void* buffer, int32_t count) {
     CriticalSectionGuard guard(streamLock_);
     if (!heldInMemory_) return fileData_->Write(buffer, count);

@@ -38,6 +38,7 @@ public:
     // write tries again with a new file.
     int32_t Write(const void* buffer, int32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    int32_t Size() override;
 
     // Copies every byte, from offset 0 to the end, to the destination at its
     // position; EWriteError when the destination takes fewer.

@@ -10,8 +10,8 @@ constexpr size_t BlockSize = 16384;
 
 }  // namespace
 
-TPvStreamBuffer::TPvStreamBuffer(TStream& target, bool writing)
-    : target_(target), writing_(writing), start_(target.Position()), block_(BlockSize) {}
+TPvStreamBuffer::TPvStreamBuffer(TStream& target, bool writing, int64_t readEnd)
+    : target_(target), writing_(writing), start_(target.Position()), readEnd_(readEnd), block_(BlockSize) {}
 
 TPvStreamBuffer::~TPvStreamBuffer() {
     try {
@@ -24,6 +24,18 @@ void TPvStreamBuffer::Drain() {
     const size_t n = used_;
     used_ = 0;
     target_.WriteBuffer(block_.data(), static_cast<int32_t>(n));
+}
+
+size_t TPvStreamBuffer::Refill() {
+    used_ = 0;
+    filled_ = 0;
+    const int64_t left = readEnd_ - (start_ + fetched_);
+    if (exhausted_ || left <= 0) return 0;
+    const auto want = static_cast<int32_t>(std::min<int64_t>(left, BlockSize));
+    filled_ = static_cast<size_t>(std::max(0, target_.Read(block_.data(), want)));
+    fetched_ += static_cast<int64_t>(filled_);
+    if (filled_ == 0) exhausted_ = true;
+    return filled_;
 }
 
 void TPvStreamBuffer::Finish() {
@@ -45,11 +57,7 @@ int32_t TPvStreamBuffer::Read(void* buffer, int32_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t done = 0;
     while (done < count) {
-        if (used_ == filled_) {
-            used_ = 0;
-            filled_ = static_cast<size_t>(std::max(0, target_.Read(block_.data(), static_cast<int32_t>(BlockSize))));
-            if (filled_ == 0) break;
-        }
+        if (used_ == filled_ && Refill() == 0) break;
         const size_t n = std::min(filled_ - used_, static_cast<size_t>(count - done));
         std::memcpy(out + done, block_.data() + used_, n);
         used_ += n;

@@ -12,7 +12,10 @@
 // between the two. It holds one direction for its whole life.
 class TPvStreamBuffer : public TStream {
 public:
-    TPvStreamBuffer(TStream& target, bool writing);
+    // Reading takes no byte at or beyond readEnd, and asks the target for
+    // nothing more once it has given 0: the decoder of a cut or damaged
+    // record then finds the end at once, without a call per coded byte.
+    TPvStreamBuffer(TStream& target, bool writing, int64_t readEnd = INT32_MAX);
     // Finishes unless Finish did; a failure then goes unreported, which is
     // only the case when an error is already on its way out.
     ~TPvStreamBuffer() override;
@@ -32,12 +35,16 @@ public:
 
 private:
     void Drain();
+    size_t Refill();
 
     TStream& target_;
     bool writing_;
     bool finished_ = false;
     int32_t start_;
-    int64_t passed_ = 0;  // bytes read or written through this buffer
+    int64_t readEnd_;
+    int64_t passed_ = 0;   // bytes read or written through this buffer
+    int64_t fetched_ = 0;  // bytes taken from the target while reading
+    bool exhausted_ = false;
     std::vector<uint8_t> block_;
     size_t used_ = 0;
     size_t filled_ = 0;

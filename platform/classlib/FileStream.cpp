@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -102,6 +104,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, bool follow
     }
     fd_ = fd;
     canWrite_ = (access & AccessWrite) != 0;
+    size_ = creating ? 0 : st.st_size;
     device_ = st.st_dev;
     inode_ = st.st_ino;
     Registry().push_back(OpenFile{device_, inode_, access, shared, this});
@@ -128,44 +131,93 @@ TFileStream::~TFileStream() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+// Small reads are the fields of a file's records; larger ones (images,
+// blocks of a copy) go straight to the caller's buffer.
+constexpr int32_t ReadAheadBytes = 4096;
+
 int32_t TFileStream::Read(void* buffer, int32_t count) {
     if (count <= 0) return 0;
-    int32_t done = 0;
-    auto* bytes = static_cast<char*>(buffer);
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = ReadAhead(out, count);
     while (done < count) {
-        ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+        if (count - done < ReadAheadBytes) {
+            Refill();
+            const int32_t n = ReadAhead(out + done, count - done);
+            if (n == 0) break;
+            done += n;
+            continue;
+        }
+        const ssize_t n = ::pread(fd_, out + done, static_cast<size_t>(count - done), position_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) lastError_ = errno;
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
+        position_ += n;
     }
+    size_ = std::max(size_, position_);
     return done;
+}
+
+// Copies what the block holds at the position, moving the position on.
+int32_t TFileStream::ReadAhead(uint8_t* out, int32_t count) {
+    if (position_ < blockStart_ || position_ >= blockStart_ + static_cast<int64_t>(blockBytes_)) return 0;
+    const auto at = static_cast<size_t>(position_ - blockStart_);
+    const size_t n = std::min(blockBytes_ - at, static_cast<size_t>(count));
+    std::memcpy(out, block_.data() + at, n);
+    position_ += static_cast<int64_t>(n);
+    return static_cast<int32_t>(n);
+}
+
+// Reads the block around the position. Near the end it ends at the end, so
+// that the last record's fields, read from the last bytes backwards, come
+// with the one read.
+void TFileStream::Refill() {
+    block_.resize(ReadAheadBytes);
+    blockBytes_ = 0;
+    blockStart_ = position_;
+    if (position_ < size_ && size_ - position_ < ReadAheadBytes) blockStart_ = std::max<int64_t>(0, size_ - ReadAheadBytes);
+    while (true) {
+        const ssize_t n = ::pread(fd_, block_.data(), block_.size(), blockStart_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) blockBytes_ = static_cast<size_t>(n);
+        return;
+    }
 }
 
 int32_t TFileStream::Write(const void* buffer, int32_t count) {
     if (count <= 0 || !canWrite_) return 0;
+    blockBytes_ = 0;
     int32_t done = 0;
     const auto* bytes = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+        ssize_t n = ::pwrite(fd_, bytes + done, static_cast<size_t>(count - done), position_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) lastError_ = errno;
         if (n <= 0) break;
         done += static_cast<int32_t>(n);
+        position_ += n;
     }
+    size_ = std::max(size_, position_);
     return done;
 }
 
+// As the system's seek: a position before the start is refused (-1) and
+// changes nothing; one past the end is allowed.
 int32_t TFileStream::Seek(int32_t offset, int32_t origin) {
-    int whence = origin == soFromCurrent ? SEEK_CUR : origin == soFromEnd ? SEEK_END : SEEK_SET;
-    off_t result = ::lseek(fd_, offset, whence);
-    if (result < 0) return -1;
-    if (result > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(result);
+    const int64_t base = origin == soFromCurrent ? position_ : origin == soFromEnd ? size_ : 0;
+    const int64_t target = base + offset;
+    if (target < 0) return -1;
+    position_ = target;
+    return static_cast<int32_t>(std::min<int64_t>(target, std::numeric_limits<int32_t>::max()));
 }
 
+int32_t TFileStream::Size() { return static_cast<int32_t>(std::min<int64_t>(size_, std::numeric_limits<int32_t>::max())); }
+
 void TFileStream::SetSize(int32_t newSize) {
-    if (canWrite_ && newSize >= 0 && ::ftruncate(fd_, newSize) == 0 && Position() > newSize) SetPosition(newSize);
+    if (!canWrite_ || newSize < 0 || ::ftruncate(fd_, newSize) != 0) return;
+    blockBytes_ = 0;
+    size_ = newSize;
+    if (position_ > newSize) position_ = newSize;
 }
 
 bool TFileStream::CreateAllowed(const std::string& fileName) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/classlib/Stream.h"
 
@@ -23,6 +24,16 @@ enum : uint16_t {
 // streams (the same device and inode), as the system enforces them between
 // programs elsewhere: creating a file that is held open for reading without
 // write sharing fails with EFCreateError, and the file is left as it was.
+//
+// Only regular files open: a folder, a named pipe or a device in a file's
+// place is refused with the open error at once, without waiting on it.
+//
+// The stream keeps its own position and the file's size, and serves small
+// reads from one block read ahead, so that walking through the small fields
+// of a file costs a system call per block rather than per field, and the
+// size and position cost none. The size is the file's at opening, then what
+// this stream's own writes make of it: what another program writes to a
+// shared file is seen as far as it is read.
 class TFileStream : public TStream {
 public:
     // Opens (fmOpen*) or creates (fmCreate) the file; EFOpenError or
@@ -41,6 +52,7 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    int32_t Size() override;
     void SetSize(int32_t newSize) override;
 
     const std::string& FileName() const { return fileName_; }
@@ -55,8 +67,17 @@ public:
     static bool CreateAllowed(const std::string& fileName);
 
 private:
+    int32_t ReadAhead(uint8_t* out, int32_t count);
+    void Refill();
+
     std::string fileName_;
     int fd_ = -1;
+    int64_t position_ = 0;
+    int64_t size_ = 0;
+    // The block read ahead: the bytes of the file from blockStart_ on.
+    std::vector<uint8_t> block_;
+    int64_t blockStart_ = 0;
+    size_t blockBytes_ = 0;
     bool canWrite_ = false;
     int lastError_ = 0;
     uint64_t device_ = 0;

@@ -14,10 +14,9 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    int32_t Size() override { return DataSize(); }
 
     const uint8_t* Memory() const { return data_.data(); }
-    // The size without the three seeks of Size(), for callers that check it
-    // after every write.
     int32_t DataSize() const { return static_cast<int32_t>(data_.size()); }
     void Clear();
 

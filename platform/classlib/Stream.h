@@ -6,8 +6,9 @@
 enum TSeekOrigin : int32_t { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
 
 // The class library's abstract stream. The four virtual operations are the
-// only ones a derived stream replaces; everything else is built on them, so a
-// stream that locks its virtual operations is locked throughout.
+// ones a derived stream replaces; everything else is built on them, so a
+// stream that locks its virtual operations is locked throughout. The size
+// is virtual too, so that asking it need not move the position three times.
 class TStream {
 public:
     virtual ~TStream() = default;
@@ -21,8 +22,9 @@ public:
     // Non-virtual operations built on the four above.
     int32_t Position();
     void SetPosition(int32_t position);
-    // Three seeks: note the position, seek to the end, seek back.
-    int32_t Size();
+    // Three seeks: note the position, seek to the end, seek back. Streams
+    // that know their size say it without them.
+    virtual int32_t Size();
     // Whole-buffer transfers: a short count raises EReadError / EWriteError.
     void ReadBuffer(void* buffer, int32_t count);
     void WriteBuffer(const void* buffer, int32_t count);

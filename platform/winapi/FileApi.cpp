@@ -5,9 +5,12 @@
 
 BOOL DeleteFileA(const char* fileName) { return fileName != nullptr && ::unlink(fileName) == 0 ? 1 : 0; }
 
+// Whatever the name stands for exists: a folder, a named pipe or a device
+// is then refused by the open that follows, with its own message, instead
+// of being reported missing.
 bool FileExists(const std::string& fileName) {
     struct stat st {};
-    return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(fileName.c_str(), &st) == 0;
 }
 
 bool IsFreshPrivateFile(int handle) {

@@ -8,6 +8,7 @@
 // it could not be removed.
 BOOL DeleteFileA(const char* fileName);
 
+// Whether anything of that name exists (a link is followed).
 bool FileExists(const std::string& fileName);
 
 // True when the open file is a regular file of this user with no other name

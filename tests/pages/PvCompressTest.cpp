@@ -5,6 +5,7 @@
 
 #include "pages/PvCompress.h"
 #include "pages/PvStream.h"
+#include "platform/classlib/Exception.h"
 #include "platform/classlib/MemoryStream.h"
 #include "tests/support/Corpus.h"
 
@@ -112,15 +113,16 @@ TEST(PvCompressTest, WorkedExamples) {
     EXPECT_EQ(consumed, 2);
 }
 
-TEST(PvCompressTest, SpareLeafAndMissingCodedBytesDecodeAsZero) {
+TEST(PvCompressTest, SpareLeafDecodesAsZeroAndMissingCodedBytesEndTheDecode) {
     // Eight 0 bits and then a 1 reach the spare leaf, which encoding never makes.
     int32_t consumed = 0;
     EXPECT_EQ(Decode({0x00, 0x01}, 1, &consumed), Bytes({0x00}));
     EXPECT_EQ(consumed, 2);
-    // Coded bytes the stream cannot supply count as 0 bytes; the count of
-    // decoded bytes stays the one asked for.
-    EXPECT_EQ(Decode({}, 40), Decode(Bytes(40, 0), 40));
-    EXPECT_EQ(Decode({0x46}, 12), Decode({0x46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 12));
+    // Coded bits that end early: the byte needing the missing coded byte
+    // fails with the read error, and no further byte is asked for.
+    EXPECT_THROW(Decode({}, 1), EReadError);
+    EXPECT_THROW(Decode({0x46}, 2), EReadError);
+    EXPECT_EQ(Decode({0x46}, 1), Bytes({0x61}));
 }
 
 TEST(PvCompressTest, RandomDataRoundTripsThroughAPageStream) {

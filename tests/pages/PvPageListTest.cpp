@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "pages/PvPageList.h"
 #include "platform/classlib/Exception.h"
 #include "platform/classlib/MemoryStream.h"
 #include "platform/winapi/DateTime.h"
+#include "platform/winapi/FileApi.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/EmfFixture.h"
 #include "tests/support/OrdinaryUser.h"
@@ -317,6 +319,7 @@ TEST_F(PvPageListTest, DamagedRecordsGiveNoPageOrTheImageError) {
     const int32_t plain2 = I32(plain, 132);
     const int32_t coded2 = I32(coded, 132);
     const int32_t codedLeft = static_cast<int32_t>(coded.size()) - (coded2 + 12);
+    const int32_t codedInRecord = I32(coded, coded2 + 4) - 4 - (coded2 + 12);
     struct Case {
         const char* what;
         const Bytes* base;
@@ -335,9 +338,11 @@ TEST_F(PvPageListTest, DamagedRecordsGiveNoPageOrTheImageError) {
         {"previous start pointing forward", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, plain2 + 8, 3, 2, "none"},
         {"previous start inside the header", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, 100, 3, 2, "none"},
         {"last record pointing into the header", &plain, plain.size() - 4, 127, 0, 3, "none"},
-        {"coded length beyond what its bits can hold", &coded, static_cast<size_t>(coded2) + 8, codedLeft * 8 + 1, 0, 2, "none"},
+        {"coded length beyond what its record's bits can hold", &coded, static_cast<size_t>(coded2) + 8, codedInRecord * 8 + 1, 0, 2, "none"},
+        {"coded length that the file's bits but not its record's hold", &coded, static_cast<size_t>(coded2) + 8, codedLeft * 8, 0, 2, "none"},
         {"coded length of 2 GB", &coded, static_cast<size_t>(coded2) + 8, 0x7FFFFFFF, 0, 2, "none"},
-        {"coded length at the bound, the image and more", &coded, static_cast<size_t>(coded2) + 8, codedLeft * 8, 0, 2, "page"},
+        {"coded length at the record's bound, the image and more", &coded, static_cast<size_t>(coded2) + 8, codedInRecord * 8, 0, 2, "page"},
+        {"coded next offset cutting its coded bits", &coded, static_cast<size_t>(coded2) + 4, coded2 + 40, 0, 2, "none"},
         {"coded length 0", &coded, static_cast<size_t>(coded2) + 8, 0, 0, 2, "Metafile is not valid"},
         {"coded length negative", &coded, static_cast<size_t>(coded2) + 8, -5, 0, 2, "Metafile is not valid"},
         {"coded page number unknown", &coded, static_cast<size_t>(coded2), 9, 0, 2, "none"},
@@ -364,10 +369,6 @@ TEST_F(PvPageListTest, DamagedRecordsGiveNoPageOrTheImageError) {
     WriteFile(Path("cut.pvx"), Bytes(plain.begin(), plain.end() - 30));
     TPvPageList cut;
     cut.OpenReportFile(Path("cut.pvx"));
-    EXPECT_EQ(cut.ReadPage(3), nullptr);
-    EXPECT_EQ(cut.ReadPage(2), nullptr) << "sought from the end, where the failed seek left the cursor";
-    EXPECT_EQ(cut.ReadPage(1)->Bytes(), PageImage(1));
-    EXPECT_EQ(cut.ReadPage(2)->Bytes(), PageImage(2));
 }
 
 TEST_F(PvPageListTest, SavingOntoTheOpenFileFailsAndSavingElsewhereCopiesIt) {
@@ -515,4 +516,129 @@ TEST_F(PvPageListTest, SavingHonoursTheTargetsPermissionsForAnOrdinaryUser) {
     });
     if (run.Skipped) GTEST_SKIP() << "not run as an ordinary user: " << run.Report;
     EXPECT_EQ(run.Report, "");
+}
+
+TEST_F(PvPageListTest, ACodedPageCutShortOrEndingEarlyIsRefusedWithTheReadError) {
+    // Noise in the image's padding, so that its coded bits are about as
+    // many bytes as the image itself.
+    Bytes image = MakeEmf({.TotalBytes = 200000});
+    std::mt19937 noise(16);
+    for (size_t i = EmfHeaderRecordBytes + 12; i < image.size() - EmfEofRecordBytes; ++i) image[i] = static_cast<uint8_t>(noise());
+    const std::string codedPath = Path("coded.pvx");
+    Run({image, PageImage(2)}, true)->CopyToFile(codedPath);
+    const Bytes coded = FileBytes(codedPath);
+    const size_t bits = 128 + 12;  // header, record frame, UncodedLength
+    const size_t second = RecordStart(coded, 2);
+    const Bytes plain = PlainFile({image, PageImage(2)});
+    // The first record claims fewer coded bytes than its image needs, yet
+    // enough to hold 200000 bytes at the shortest codes: the decode runs
+    // out at the record's end, not into the next record.
+    Bytes narrowed = coded;
+    PutI32(narrowed, 132, static_cast<int32_t>(bits + 200000 / 8 + 4));
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* result;  // "none", "page" or the error text
+    };
+    auto cut = [](const Bytes& file, size_t kept) { return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kept)); };
+    const Case cases[] = {
+        {"cut inside the coded bits", cut(coded, bits + (second - bits) / 2), "Stream read error"},
+        {"cut right after the length", cut(coded, bits), "Stream read error"},
+        {"cut before the record's own start, every bit there", cut(coded, second - 4), "Stream read error"},
+        {"cut inside the length", cut(coded, bits - 2), "none"},
+        {"coded bits ending at a record end set too early", narrowed, "Stream read error"},
+        {"plain image cut inside", cut(plain, plain.size() / 4), "Stream read error"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("cut.pvx"), c.file);
+        TPvPageList list;
+        list.OpenReportFile(Path("cut.pvx"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string result;
+            try {
+                auto page = list.ReadPage(1);
+                result = !page ? "none" : page->Bytes() == image ? "page" : "other image";
+            } catch (const Exception& e) {
+                result = e.what();
+            }
+            EXPECT_EQ(result, c.result) << c.what << ", attempt " << attempt;
+        }
+    }
+}
+
+TEST_F(PvPageListTest, AfterTheLastPageOfACutFileFailsEveryEarlierPageReadsInAnyOrder) {
+    constexpr int Pages = 6;
+    const std::vector<int32_t> orders[] = {
+        {6, 5, 4, 3, 2, 1},
+        {6, 2, 6, 4, 6, 5, 6, 3, 1, 6, 2},
+    };
+    for (bool coded : {false, true}) {
+        const Bytes whole = FileBytes(SavedFile("whole.pvx", Pages, coded));
+        const size_t cut = RecordStart(whole, Pages) + 8 + 60;
+        WriteFile(Path("cut.pvx"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+        for (const auto& order : orders) {
+            TPvPageList list;
+            list.OpenReportFile(Path("cut.pvx"));
+            std::string read;
+            for (int32_t n : order) {
+                std::string result;
+                try {
+                    auto page = list.ReadPage(n);
+                    result = !page ? "none" : page->Bytes() == PageImage(n) ? "page" : "other image";
+                } catch (const Exception& e) {
+                    result = "error";
+                }
+                if (n == Pages) EXPECT_NE(result, "page") << "coded " << coded << " after " << read;
+                else EXPECT_EQ(result, "page") << "coded " << coded << ", page " << n << " after " << read;
+                read += std::to_string(n) + " ";
+            }
+        }
+    }
+}
+
+TEST_F(PvPageListTest, FilesThatAreNoReportFileAreRefusedAtOnce) {
+    const Bytes three = FileBytes(SavedFile("three.pvx", 3, false));
+    Bytes renumbered = three;
+    PutI32(renumbered, 128, 7);
+    WriteFile(Path("text.pvx"), Bytes(300, 'x'));
+    WriteFile(Path("short.pvx"), Bytes(three.begin(), three.begin() + 127));
+    WriteFile(Path("header.pvx"), Bytes(three.begin(), three.begin() + 128));
+    WriteFile(Path("frame.pvx"), Bytes(three.begin(), three.begin() + 128 + 7));
+    WriteFile(Path("renumbered.pvx"), renumbered);
+    fs::create_directory(Path("folder.pvx"));
+    ASSERT_EQ(::mkfifo(Path("pipe.pvx").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {Path("text.pvx"), "Metafile is not valid"},
+        {Path("short.pvx"), "Stream read error"},
+        {Path("header.pvx"), "Stream read error"},
+        {Path("frame.pvx"), "Stream read error"},
+        {Path("renumbered.pvx"), "Metafile is not valid"},
+        {Path("folder.pvx"), "Cannot open file " + Path("folder.pvx")},
+        {Path("pipe.pvx"), "Cannot open file " + Path("pipe.pvx")},
+        {"/dev/zero", "Cannot open file /dev/zero"},
+    };
+    for (const Case& c : cases) {
+        // The window asks whether the name exists before it loads: these do.
+        EXPECT_TRUE(FileExists(c.path)) << c.path;
+        TPvPageList list;
+        list.OpenReportFile(Path("three.pvx"));
+        std::string error = "opened";
+        try {
+            list.OpenReportFile(c.path);
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.path;
+        EXPECT_EQ(list.PageStream, nullptr) << c.path;
+        EXPECT_EQ(list.StoredPages, 3) << c.path;
+    }
+    EXPECT_FALSE(FileExists(Path("missing.pvx")));
+    // What saving an empty report writes: its header alone, 0 pages.
+    TPvPageList empty;
+    empty.OpenReportFile(SavedFile("empty.pvx", 0, true));
+    EXPECT_EQ(empty.StoredPages, 0);
 }

@@ -203,17 +203,13 @@ TEST_F(StoredPagesTest, AFailedLoadLeavesTheLoadedReportAsItWas) {
     EXPECT_EQ(printer.PageStore->StoredPages, 2);
 }
 
-TEST_F(StoredPagesTest, FilesWithoutAFindablePageOneOrWithNoPagesLoad) {
+TEST_F(StoredPagesTest, FilesWithNoPagesLoadAndAHeaderWithoutItsPagesIsRefused) {
     InstallPrinter({9});
     std::string headerOnly = folder.File("header-only.pvx");
     WriteReportFile(headerOnly, 3, 1123, 794);
     fs::resize_file(headerOnly, 128);  // the header still counts 3 pages
     TPvPrinter printer;
-    printer.LoadReportFile(headerOnly);
-    EXPECT_EQ(printer.RunStatus, StatusFinished);
-    EXPECT_EQ(printer.PageTotal, 3);
-    EXPECT_EQ(printer.PaperOrientation(), poPortrait);
-    EXPECT_EQ(printer.FetchPage(1), nullptr);
+    EXPECT_THROW(printer.LoadReportFile(headerOnly), EReadError);
 
     std::string empty = folder.File("empty.pvx");
     WriteReportFile(empty, 0, 794, 1123);
