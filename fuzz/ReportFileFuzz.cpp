@@ -40,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
 
     TPvPageList list;
-    list.OpenReportFile(InputPath());
+    try {
+        list.OpenReportFile(InputPath());
+    } catch (const Exception&) {
+        // Files that are no report file are refused at opening.
+        return 0;
+    }
     // A header can announce any count; no file holds more records than it
     // has 12-byte frames, so reading further would only repeat "none".
     const int32_t held = static_cast<int32_t>(std::min<int64_t>(list.StoredPages, static_cast<int64_t>(size / 12) + 1));
