@@ -1,5 +1,6 @@
-// Saving a 100 MB page stream to a file, against the system's own copy of
-// the same bytes in the same run.
+// Saving a 100 MB page stream to a file, by a copy that replaces it and in
+// place over a hard-linked file, against the system's own copy of the same
+// bytes in the same run; each flushed to the disk as a save is.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -38,9 +39,22 @@ void BM_CopyToFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(StreamBytes));
 }
 
+// A file with a second name is written in place.
+void BM_CopyToFileInPlace(benchmark::State& state) {
+    BigStream& big = Stream();
+    big.list.CopyToFile(big.target);
+    const std::string otherName = big.target + ".link";
+    std::remove(otherName.c_str());
+    if (::link(big.target.c_str(), otherName.c_str()) != 0) state.SkipWithError("no hard link");
+    for (auto _ : state) big.list.CopyToFile(big.target);
+    std::remove(otherName.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(StreamBytes));
+}
+
 void BM_SystemCopy(benchmark::State& state) {
     BigStream& big = Stream();
-    const std::string command = "cp '" + big.list.PageStream->SpillFileName() + "' '" + big.target + "'";
+    const std::string command =
+        "cp '" + big.list.PageStream->SpillFileName() + "' '" + big.target + "' && sync '" + big.target + "'";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(StreamBytes));
@@ -49,6 +63,7 @@ void BM_SystemCopy(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CopyToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CopyToFileInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SystemCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CopyToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK_MAIN();
