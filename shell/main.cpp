@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <optional>
 
 #include "platform/classlib/Application.h"
 #include "platform/classlib/TerminationSignals.h"
@@ -37,7 +38,15 @@ void FinishModules() {
 
 int main() {
     // The class library's application object starts first and goes last.
-    TApplication application;
+    // Where it cannot start (no display to show the window on) there is no
+    // window for a message box: the reason goes where a terminal shows it.
+    std::optional<TApplication> application;
+    try {
+        application.emplace();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pagivex: %s\n", error.what());
+        return 1;
+    }
     TerminateApplicationOnSignals();
     StartModules();
     int exitCode = 0;

@@ -18,6 +18,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 class TApplication : public TComponent {
 public:
     // argc and argv must outlive the object (the program's main arguments).
+    // Raises Exception "no display: ..." (and no window can show) where no
+    // window system can be reached.
     TApplication(int& argc, char** argv);
     TApplication();
     ~TApplication() override;

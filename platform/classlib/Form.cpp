@@ -76,7 +76,9 @@ void TForm::SetClientSize(int32_t width, int32_t height) {
 TRect TForm::ClientRect() const { return TRect{0, 0, std::max(ClientWidth(), 0), std::max(ClientHeight(), 0)}; }
 
 void TForm::Show() {
-    if (!Visible() && Position == poScreenCenter && windowState_ == wsNormal) PlaceOnScreen();
+    // A window shown maximized or minimized is centred too: its restored
+    // place is where it comes back to.
+    if (!Visible() && Position == poScreenCenter) PlaceOnScreen();
     Handle();
     if (Visible())
         VisibleChanged();  // to the front again

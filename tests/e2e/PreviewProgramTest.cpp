@@ -120,6 +120,22 @@ TEST_F(PreviewProgramTest, TheWindowShowsMaximisedAsPrintPreviewWithNoPaper) {
     EXPECT_FALSE(PreviewProgram::FindPaper(program->Shot()));
 }
 
+TEST_F(PreviewProgramTest, TheRestoredWindowStandsInTheMiddleOfTheScreen) {
+    ASSERT_TRUE(WaitFor(10s, [&] { return session->Maximised(program->Window()); }));
+    session->Restore(program->Window());
+    ASSERT_TRUE(WaitFor(10s, [&] { return !session->Maximised(program->Window()); }))
+        << ::testing::PrintToString(session->States(program->Window()));
+    // The frame is the window manager's, so the client area stands a few
+    // pixels off the exact middle; the design position is far off it.
+    WindowGeometry restored;
+    ASSERT_TRUE(WaitFor(10s, [&] {
+        restored = session->Geometry(program->Window());
+        return restored.Width < session->ScreenWidth();
+    }));
+    EXPECT_NEAR(restored.X + restored.Width / 2, session->ScreenWidth() / 2, 12);
+    EXPECT_NEAR(restored.Y + restored.Height / 2, session->ScreenHeight() / 2, 12);
+}
+
 TEST_F(PreviewProgramTest, EscTheCloseButtonAndTheCloseBoxEachEndTheProgramWithCodeZero) {
     // One program per way of closing; the first is the fixture's.
     for (const char* way : {"Esc", "Close button", "close box"}) {
@@ -213,6 +229,20 @@ TEST_F(PreviewProgramTest, PrintPutsTheFivePagesOnTheDefaultQueue) {
     ASSERT_EQ(PdfPageCount(queue.OutputFile), 5);
     for (int page = 1; page <= 5; ++page)
         EXPECT_NE(PdfPageText(queue.OutputFile, page).find("Page " + std::to_string(page)), std::string::npos) << page;
+}
+
+TEST_F(PreviewProgramTest, ADefaultPrinterThatIsNotInstalledLeavesPrintToTheQueueThatIs) {
+    if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
+    program = std::make_unique<PreviewProgram>(
+        *session, run.File("stale"),
+        std::map<std::string, std::string>{{"CUPS_SERVER", queue.Server}, {"LPDEST", "gone-away"}});
+    ASSERT_TRUE(program->WaitForWindow(30s)) << program->LogTail();
+    CupsQueueTurn turn(queue);
+    std::filesystem::remove(queue.OutputFile);
+    LoadFivePages();
+    program->Press(Tool::Print);
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    EXPECT_EQ(PdfPageCount(queue.OutputFile), 5);
 }
 
 TEST_F(PreviewProgramTest, SaveReportWritesAByteIdenticalCopy) {

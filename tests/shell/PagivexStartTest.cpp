@@ -1,6 +1,6 @@
-// The built program's start where the machine lacks what it prints on: a
-// default printer that is not there. It runs on the offscreen platform
-// here, with the private scheduler's queues installed.
+// The built program's start where the machine lacks what it shows or prints
+// on: a default printer that is not there, no display at all. It runs on the
+// offscreen platform here, with the private scheduler's queues installed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -41,4 +41,22 @@ TEST(PagivexStartTest, ADefaultPrinterThatIsNotThereCountsAsNone) {
         EXPECT_EQ(program.WaitForExit(20s), 0) << program.LogTail();
         EXPECT_EQ(program.LogTail().find("pagivex:"), std::string::npos) << program.LogTail();
     }
+}
+
+TEST(PagivexStartTest, WithoutADisplayItSaysSoInOneLineAndEndsWithoutAnAbort) {
+    ScratchFolder temp;
+    ChildOptions options;
+    options.Program = BuiltProgram();
+    // No X display, no Wayland one: a runtime folder without its socket.
+    options.Environment = {{"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"QT_QPA_PLATFORM", ""},
+                           {"XDG_RUNTIME_DIR", temp.Path()},
+                           {"TMPDIR", temp.Path()}};
+    options.LogFile = temp.File("log");
+    ChildProgram program(options);
+    EXPECT_EQ(program.WaitForExit(20s), 1);
+    const std::string log = program.LogTail();
+    EXPECT_EQ(log.rfind("pagivex: no display: ", 0), 0u) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 }

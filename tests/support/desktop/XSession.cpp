@@ -186,6 +186,10 @@ int XSession::ScreenHeight() { return DisplayHeight(Dpy(display_), DefaultScreen
 
 void XSession::RequestClose(XWindowId window) { Run("wmctrl -i -c " + std::to_string(window)); }
 
+void XSession::Restore(XWindowId window) {
+    Run("wmctrl -i -r " + std::to_string(window) + " -b remove,maximized_vert,maximized_horz");
+}
+
 void XSession::Activate(XWindowId window) { Run("xdotool windowactivate --sync " + std::to_string(window)); }
 
 void XSession::Keys(const std::string& keys) { Run("xdotool key --delay 20 " + keys); }

@@ -54,6 +54,9 @@ public:
 
     // Asks the window manager to close the window, as its close box does.
     void RequestClose(XWindowId window);
+    // Asks the window manager to restore a maximized window, as its
+    // maximize button does a second time.
+    void Restore(XWindowId window);
     // Gives the window the keyboard focus and raises it.
     void Activate(XWindowId window);
     // Presses keys by their X names ("Escape", "Next", "ctrl+Next") on the
