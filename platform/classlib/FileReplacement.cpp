@@ -89,7 +89,9 @@ void CopyExtendedAttributes(int from, int to) {
 // A private file that no name reaches, in the temporary folder: the content
 // of a file written in place waits there until it is known to fit.
 int OpenPrivateTemporary() {
-    const std::string folder = std::filesystem::temp_directory_path().string();
+    std::error_code unset;
+    std::string folder = std::filesystem::temp_directory_path(unset).string();
+    if (unset) folder = "/tmp";
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     // A filesystem without unnamed files: a name that lives only a moment.
@@ -191,7 +193,11 @@ void TFileReplacement::OpenTarget() {
         throw CreateError(fileName_, errno);
     }
     if (!S_ISREG(named.st_mode)) throw EFCreateError(fileName_);
-    const int fd = ::openat(folder_.Get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Reading too where this user may: reserving space on a filesystem
+    // that cannot reserve it reads what is there before it writes.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(folder_.Get(), name_.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(folder_.Get(), name_.c_str(), O_WRONLY | flags);
     if (fd < 0) throw CreateError(fileName_, errno);
     target_ = Descriptor(fd);
     if (::fstat(fd, &targetStat_) != 0 || !S_ISREG(targetStat_.st_mode)) throw EFCreateError(fileName_);

@@ -113,6 +113,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, bool follow
 TFileStream::TFileStream(int handle, const std::string& fileName) : fileName_(fileName), fd_(handle), canWrite_(true) {
     struct stat st {};
     ::fstat(fd_, &st);
+    size_ = st.st_size;
     device_ = st.st_dev;
     inode_ = st.st_ino;
     std::lock_guard<std::mutex> guard(RegistryLock());
