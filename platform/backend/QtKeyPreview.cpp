@@ -51,5 +51,11 @@ bool QtKeyPreview::PreviewKey(QWidget* widget, QEvent* event) {
     auto handle = static_cast<HWND>(form.toULongLong());
     // A form gone meanwhile takes no key and leaves it to the widget.
     if (!FindMessageReceiver(handle)) return false;
-    return DeliverMessage(handle, message) == 0;
+    const bool handled = DeliverMessage(handle, message) == 0;
+    // The handler may have run a loop of its own (a message box and the
+    // keys that closed it); the press going on to the parents afterwards is
+    // still this one, not a new press.
+    delivering_ = event;
+    deliveringTime_ = key->timestamp();
+    return handled;
 }

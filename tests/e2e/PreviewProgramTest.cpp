@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,10 +30,11 @@ std::string Contents(const std::string& path) {
 
 // A4 pages recorded by a page run, each with its mark and its number as
 // text, saved as a report file.
-void RecordPages(const std::string& fileName, int pages) {
+void RecordPages(const std::string& fileName, int pages, TPrinterOrientation orientation = poPortrait) {
     ScriptedPrintDriver& driver = InstallScriptedPrintDriver();
     driver.Add("Office").DeviceMode = MakeDeviceMode(DM_PAPERSIZE | DM_COPIES | DM_ORIENTATION);
     TPvPrinter recorder;
+    recorder.SetPaperOrientation(orientation);
     RunPages(recorder, pages, [&recorder](TCanvas& canvas, int page) {
         PageMark::Draw(canvas, page, [&recorder](int tenths) { return recorder.ToDeviceX(tenths); });
         canvas.Font.Height = recorder.ToDeviceHeight(60);
@@ -42,12 +44,14 @@ void RecordPages(const std::string& fileName, int pages) {
     SetPrintDriver(nullptr);
 }
 
-// The five-page file with page 1's image damaged: its first record no
-// longer says that it begins an enhanced metafile.
-void DamageFirstPage(const std::string& from, const std::string& to) {
+// A copy of the file with page n's image damaged: its record no longer
+// says that it begins an enhanced metafile.
+void DamagePage(const std::string& from, const std::string& to, int n) {
     std::string bytes = Contents(from);
-    const size_t firstImage = 128 + 8;  // the header, then the record's number and link
-    for (size_t i = 0; i < 4; ++i) bytes[firstImage + i] = '\x7F';
+    size_t record = 128;
+    for (int k = 1; k < n; ++k) std::memcpy(&record, &bytes[record + 4], 4);
+    const size_t image = record + 8;  // after the record's number and link
+    for (size_t i = 0; i < 4; ++i) bytes[image + i] = '\x7F';
     std::ofstream(to, std::ios::binary) << bytes;
 }
 
@@ -57,6 +61,9 @@ protected:
         folder = new ScratchFolder;
         RecordPages(folder->File("five.pvx"), 5);
         RecordPages(folder->File("two.pvx"), 2);
+        RecordPages(folder->File("seven.pvx"), 7);
+        RecordPages(folder->File("landscape.pvx"), 2, poLandscape);
+        RecordPages(folder->File("four-hundred.pvx"), 400);
     }
     static void TearDownTestSuite() {
         delete folder;
@@ -316,12 +323,12 @@ TEST_F(PreviewProgramTest, AMissingFileGivesTheMessageBoxAndThePagesStay) {
     EXPECT_EQ(program->ShownMark(), PageMark::SquaresOf(2));
 }
 
-TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheProgramGoesOn) {
+TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheFirstFilesPagesAreStillShownPagedAndPrinted) {
     LoadFivePages();
     program->Keys("Next");
     ASSERT_TRUE(program->WaitForMark(2, 10s));
     const std::string damaged = run.File("damaged.pvx");
-    DamageFirstPage(FivePages(), damaged);
+    DamagePage(TwoPages(), damaged, 1);
     ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, damaged));
     XWindowId box = program->WaitForDialog(10s);
     ASSERT_NE(box, 0u);
@@ -329,11 +336,81 @@ TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheProgramGoesOn) {
     EXPECT_NE(text.find("Metafile is not valid"), std::string::npos) << text;
     session->Keys("Return");
     ASSERT_TRUE(program->WaitForNoDialog(10s));
-    // The page shown before stays; and the program is still at work: a
-    // sound file loads and pages.
+    // The five pages stay: shown, paged and printed.
     EXPECT_EQ(program->ShownMark(), PageMark::SquaresOf(2));
-    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, FivePages()));
-    EXPECT_TRUE(program->WaitForMark(1, 10s));
     program->Keys("End");
-    EXPECT_TRUE(program->WaitForMark(5, 10s));
+    EXPECT_TRUE(program->WaitForMark(5, 10s)) << "shown: " << program->ShownMark();
+    program->Keys("Prior");
+    EXPECT_TRUE(program->WaitForMark(4, 10s)) << "shown: " << program->ShownMark();
+    if (queue.Name.empty()) return;
+    CupsQueueTurn turn(queue);
+    std::filesystem::remove(queue.OutputFile);
+    program->Press(Tool::Print);
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    ASSERT_EQ(PdfPageCount(queue.OutputFile), 5);
+    for (int page = 1; page <= 5; ++page)
+        EXPECT_NE(PdfPageText(queue.OutputFile, page).find("Page " + std::to_string(page)), std::string::npos) << page;
+}
+
+TEST_F(PreviewProgramTest, PageDownGoesPastADamagedPageFiveToTheLastPage) {
+    LocateToolBar();
+    const std::string damaged = run.File("damaged-five.pvx");
+    DamagePage(folder->File("seven.pvx"), damaged, 5);
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, damaged));
+    ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    for (int page = 2; page <= 7; ++page) {
+        program->Keys("Next");
+        if (page == 5) {
+            XWindowId box = program->WaitForDialog(10s);
+            ASSERT_NE(box, 0u) << "no error for page 5";
+            EXPECT_NE(session->MessageText(box).find("Metafile is not valid"), std::string::npos);
+            session->Keys("Return");
+            ASSERT_TRUE(program->WaitForNoDialog(10s)) << "a second box for one key";
+            // Blank paper, without a mark.
+            std::optional<PaperOnScreen> paper = program->WaitForPaper([](auto&) { return true; }, 10s);
+            EXPECT_TRUE(paper);
+            EXPECT_EQ(program->ShownMark(), 0);
+            continue;
+        }
+        EXPECT_TRUE(program->WaitForMark(page, 10s)) << "page " << page << ", shown: " << program->ShownMark();
+    }
+}
+
+TEST_F(PreviewProgramTest, AtZoomToFitALandscapeReportLoadedAfterAPortraitOneShowsOnLandscapePaper) {
+    LoadFivePages();
+    program->Press(Tool::ZoomFit);
+    ASSERT_TRUE(program->WaitForPaper([](auto& p) { return p.Whole && p.Height > p.Width; }, 10s));
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, folder->File("landscape.pvx")));
+    std::optional<PaperOnScreen> paper = program->WaitForPaper([](auto& p) { return p.Whole && p.Width > p.Height; }, 10s);
+    ASSERT_TRUE(paper) << "the paper did not turn";
+    EXPECT_NEAR(static_cast<double>(paper->Width) / paper->Height, 1123.0 / 794.0, 0.02);
+}
+
+TEST_F(PreviewProgramTest, EscRightAfterPrintOfFourHundredPagesPrintsThemAllAndThenEndsTheProgram) {
+    if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
+    CupsQueueTurn turn(queue);
+    std::filesystem::remove(queue.OutputFile);
+    LocateToolBar();
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, folder->File("four-hundred.pvx")));
+    ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    program->Press(Tool::Print);
+    program->Keys("Escape");
+    EXPECT_EQ(program->Process().WaitForExit(120s), 0) << program->LogTail();
+    EXPECT_EQ(program->TemporaryFiles(), std::vector<std::string>{});
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    ASSERT_EQ(PdfPageCount(queue.OutputFile), 400);
+    // One text for the whole document, its pages apart at form feeds.
+    std::string text = CommandOutput("pdftotext '" + queue.OutputFile + "' - 2>/dev/null");
+    std::vector<std::string> pages(1);
+    for (char c : text) {
+        if (c == '\f')
+            pages.emplace_back();
+        else
+            pages.back() += c;
+    }
+    ASSERT_GE(pages.size(), 400u);
+    for (int page = 1; page <= 400; ++page) {
+        const std::string& shown = pages[page - 1];
+        EXPECT_NE(shown.find("Page " + std::to_string(page) + "\n"), std::string::npos) << page << ": " << shown;
+    }
 }
