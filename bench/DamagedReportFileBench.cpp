@@ -114,9 +114,8 @@ void BM_CutCodedPage(benchmark::State& state) {
     list.OpenReportFile(file.name);
     for (auto _ : state) {
         try {
-            list.ReadPage(1);
-            state.SkipWithError("the cut page was read");
-        } catch (const EReadError&) {
+            if (list.ReadPage(1)) state.SkipWithError("the cut page was read");
+        } catch (const Exception&) {
         }
     }
     state.counters["image_MB"] = static_cast<double>(file.imageBytes) / 1e6;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -502,6 +503,38 @@ TEST_F(PvStandardPreviewWidgetTest, AFailedLoadLeavesTheReportShownPagedPrintedA
         EXPECT_EQ(FileBytes(folder.File("saved.pvx")), FileBytes(sound)) << c.what;
         EXPECT_EQ(caught.Messages.size(), 1u) << c.what;
     }
+}
+
+TEST_F(PvStandardPreviewWidgetTest, ANameThatIsNoReportFileIsRefusedAtOnceAndTheReportShownStays) {
+    Open(0);
+    dialogs->Answer(ReportFile("two.pvx", 2));
+    window->LoadClick(window->LoadReport);
+    window->NextPageClick(window);
+    const std::string text = folder.File("text.pvx");
+    std::ofstream(text) << std::string(300, 'x');
+    const std::string pipe = folder.File("pipe.pvx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folderName = folder.File("folder.pvx");
+    std::filesystem::create_directory(folderName);
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {pipe, "Cannot open file " + pipe},
+        {folderName, "Cannot open file " + folderName},
+        {"/dev/zero", "Cannot open file /dev/zero"},
+        {text, "Metafile is not valid"},
+    };
+    for (const Case& c : cases) {
+        dialogs->Answer(c.name);
+        CaughtExceptions caught;
+        QTest::mouseClick(ButtonOf(*window->LoadReport), Qt::LeftButton);
+        EXPECT_EQ(caught.Messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(PanelText(*window, 1), "Page 2 of 2") << c.name;
+        EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded) << c.name;
+    }
+    EXPECT_TRUE(dialogs->Messages.empty()) << "no name was taken for a missing file";
 }
 
 TEST_F(PvStandardPreviewWidgetTest, PagingPastADamagedPageShowsItBlankWithOneErrorAndReachesEverySoundPage) {
