@@ -32,6 +32,10 @@ void TPvPreviewImage::TakePage(int32_t n) {
         throw;
     }
     PageLoaded = PageMetafile != nullptr;
+    // A page the finished report counts but whose record is not found
+    // (a file cut short) shows blank as well.
+    PageUnreadable = !PageLoaded && ReportPrinter && ReportPrinter->RunStatus == StatusFinished && n >= 1 &&
+                     n <= ReportPrinter->PageTotal;
 }
 
 void TPvPreviewImage::DrawPage() {

@@ -21,7 +21,7 @@ public:
     int32_t ImagePageNumber = 1;
     std::unique_ptr<TMetafile> PageMetafile;
     bool PageLoaded = false;
-    // The page asked for is there but could not be read: blank paper.
+    // The page asked for is counted but could not be read: blank paper.
     bool PageUnreadable = false;
 
     // Takes page n from the printer and draws it at once.

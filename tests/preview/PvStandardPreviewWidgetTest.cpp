@@ -560,6 +560,25 @@ TEST_F(PvStandardPreviewWidgetTest, PagingPastADamagedPageShowsItBlankWithOneErr
     EXPECT_EQ(caught.Messages, std::vector<std::string>(2, "Metafile is not valid"));
 }
 
+TEST_F(PvStandardPreviewWidgetTest, EndThenPageUpOnAFileCutInsideItsLastRecordShowsTheSoundPages) {
+    Open(0);
+    std::string file = ReportFile("cut.pvx", 4);
+    std::filesystem::resize_file(file, RecordStart(file, 4) + 40);
+    dialogs->Answer(file);
+    window->LoadClick(window->LoadReport);
+    CaughtExceptions caught;
+    Key(Qt::Key_End);
+    EXPECT_EQ(PanelText(*window, 1), "Page 4 of 4");
+    EXPECT_FALSE(window->PvPreview->PageImage->PageLoaded);
+    EXPECT_TRUE(window->PvPreview->PageImage->PageUnreadable) << "no blank paper for the cut page";
+    for (int n = 3; n >= 1; --n) {
+        Key(Qt::Key_PageUp);
+        EXPECT_EQ(PanelText(*window, 1), "Page " + std::to_string(n) + " of 4");
+        EXPECT_TRUE(window->PvPreview->PageImage->PageLoaded) << "page " << n;
+    }
+    EXPECT_TRUE(caught.Messages.empty());
+}
+
 TEST_F(PvStandardPreviewWidgetTest, SaveBeforeAnyLoadWritesTheEmptyRunAndAddsTheExtension) {
     Open(0);
     dialogs->Answer(folder.File("saved"));
