@@ -11,8 +11,8 @@ class QApplication;
 class QtApplication {
 public:
     // argc and argv must outlive this object, as the toolkit keeps them.
-    // "no display: ..." when the toolkit would find no window system to
-    // show its windows on.
+    // Raises Exception "no display: ..." when the toolkit would find no
+    // window system to show its windows on.
     QtApplication(int& argc, char** argv);
     ~QtApplication();
 
