@@ -2,7 +2,12 @@
 
 #include <uemf.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -27,7 +32,7 @@ std::optional<DibHeader> ReadHeader(const EmfRecordView& record, uint32_t offset
     return dib;
 }
 
-uint32_t Stride(int64_t width, int bits) { return static_cast<uint32_t>(((width * bits + 31) / 32) * 4); }
+uint64_t Stride(int64_t width, int bits) { return static_cast<uint64_t>(((width * bits + 31) / 32) * 4); }
 
 // Colour table entries as opaque ARGB, palette indices through the palette.
 std::vector<QRgb> ColorTable(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib,
@@ -83,70 +88,80 @@ Masks BitMasks(const EmfRecordView& record, const EmfDibPlace& place, const DibH
     return {0xFF0000, 0x00FF00, 0x0000FF};
 }
 
-bool DecodeRows(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib, const EmfPalette& palette,
-                bool keepAlpha, QImage& image) {
-    const int rows = image.height();
-    const int width = image.width();
-    const uint32_t stride = Stride(width, dib.bitCount);
-    if (uint64_t{stride} * rows > place.bitsBytes || !record.Holds(place.offBits, uint64_t{stride} * rows))
-        return false;
+// The bitmap's own column or row that each decoded one shows: the one under
+// its centre, as an unsmoothed stretch picks it.
+std::vector<int64_t> Samples(int64_t first, int64_t count, int decoded) {
+    std::vector<int64_t> samples(static_cast<size_t>(decoded));
+    for (int i = 0; i < decoded; ++i)
+        samples[static_cast<size_t>(i)] =
+            first + static_cast<int64_t>((i + 0.5) * static_cast<double>(count) / decoded);
+    return samples;
+}
+
+std::optional<QImage> DecodeRows(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib,
+                                 const EmfPalette& palette, bool keepAlpha, const QRect& part, QSize size) {
+    const int64_t rows = dib.height < 0 ? -int64_t{dib.height} : dib.height;
+    const uint64_t stride = Stride(dib.width, dib.bitCount);
+    if (stride > place.bitsBytes / static_cast<uint64_t>(rows) || !record.Holds(place.offBits, stride * rows))
+        return std::nullopt;
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull()) return std::nullopt;
     const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
     const Masks masks = BitMasks(record, place, dib);
     const uint8_t* bits = record.Data() + place.offBits;
     const bool bottomUp = dib.height > 0;
-    for (int row = 0; row < rows; ++row) {
-        const uint8_t* in = bits + static_cast<size_t>(row) * stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(bottomUp ? rows - 1 - row : row));
-        for (int x = 0; x < width; ++x) {
+    const std::vector<int64_t> columns = Samples(part.left(), part.width(), size.width());
+    const std::vector<int64_t> lines = Samples(part.top(), part.height(), size.height());
+    for (int row = 0; row < size.height(); ++row) {
+        const int64_t line = lines[static_cast<size_t>(row)];
+        const uint8_t* in = bits + static_cast<size_t>(bottomUp ? rows - 1 - line : line) * stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int column = 0; column < size.width(); ++column) {
+            const size_t x = static_cast<size_t>(columns[static_cast<size_t>(column)]);
+            QRgb& to = out[column];
             switch (dib.bitCount) {
                 case 1:
-                    out[x] = table[(in[x / 8] >> (7 - x % 8)) & 1];
+                    to = table[(in[x / 8] >> (7 - x % 8)) & 1];
                     break;
                 case 4:
-                    out[x] = table[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+                    to = table[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
                     break;
                 case 8:
-                    out[x] = table[in[x]];
+                    to = table[in[x]];
                     break;
                 case 16: {
                     const uint32_t pixel = in[x * 2] | in[x * 2 + 1] << 8;
-                    out[x] = qRgb(Channel(pixel, masks.red), Channel(pixel, masks.green), Channel(pixel, masks.blue));
+                    to = qRgb(Channel(pixel, masks.red), Channel(pixel, masks.green), Channel(pixel, masks.blue));
                     break;
                 }
                 case 24:
-                    out[x] = qRgb(in[x * 3 + 2], in[x * 3 + 1], in[x * 3]);
+                    to = qRgb(in[x * 3 + 2], in[x * 3 + 1], in[x * 3]);
                     break;
                 case 32: {
                     const uint32_t pixel =
                         in[x * 4] | in[x * 4 + 1] << 8 | in[x * 4 + 2] << 16 | uint32_t{in[x * 4 + 3]} << 24;
                     if (dib.compression == U_BI_BITFIELDS)
-                        out[x] =
-                            qRgb(Channel(pixel, masks.red), Channel(pixel, masks.green), Channel(pixel, masks.blue));
+                        to = qRgb(Channel(pixel, masks.red), Channel(pixel, masks.green), Channel(pixel, masks.blue));
                     else
-                        out[x] = keepAlpha ? qRgba(in[x * 4 + 2], in[x * 4 + 1], in[x * 4], in[x * 4 + 3])
-                                           : qRgb(in[x * 4 + 2], in[x * 4 + 1], in[x * 4]);
+                        to = keepAlpha ? qRgba(in[x * 4 + 2], in[x * 4 + 1], in[x * 4], in[x * 4 + 3])
+                                       : qRgb(in[x * 4 + 2], in[x * 4 + 1], in[x * 4]);
                     break;
                 }
             }
         }
     }
-    return true;
+    return image;
 }
 
-// Run-length bitmaps are bottom-up; pixels that the runs skip stay clear.
-bool DecodeRuns(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib, const EmfPalette& palette,
-                QImage& image) {
-    if (!record.Holds(place.offBits, place.bitsBytes)) return false;
-    const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
-    const uint8_t* in = record.Data() + place.offBits;
-    const size_t length = place.bitsBytes;
-    const bool four = dib.compression == U_BI_RLE4;
-    image.fill(Qt::transparent);
-    int x = 0, y = 0;
-    const int width = image.width(), height = image.height();
+// Walks a run-length bitmap's runs, handing each pixel they set (column,
+// row counted from the bottom, colour index) to paint. Runs go left to
+// right and rows upward only, so no pixel is set twice and the work is
+// bounded by the bitmap's bytes and size.
+template <typename Paint>
+void WalkRuns(const uint8_t* in, size_t length, bool four, int64_t width, int64_t height, Paint paint) {
+    int64_t x = 0, y = 0;
     auto put = [&](int index) {
-        if (x < width && y < height)
-            reinterpret_cast<QRgb*>(image.scanLine(height - 1 - y))[x] = table[index & (four ? 0xF : 0xFF)];
+        if (x < width && y < height) paint(x, y, index & (four ? 0xF : 0xFF));
         ++x;
     };
     for (size_t i = 0; i + 1 < length && y < height;) {
@@ -169,48 +184,169 @@ bool DecodeRuns(const EmfRecordView& record, const EmfDibPlace& place, const Dib
         } else {
             const size_t bytes = four ? (value + 1) / 2 : value;
             if (i + bytes > length) break;
-            for (int n = 0; n < value; ++n) put(four ? (n % 2 ? in[i + n / 2] : in[i + n / 2] >> 4) : in[i + n]);
+            for (int n = 0; n < value && x < width; ++n)
+                put(four ? (n % 2 ? in[i + n / 2] : in[i + n / 2] >> 4) : in[i + n]);
             i += (bytes + 1) & ~size_t{1};
         }
     }
-    return true;
+}
+
+// The decoded size of an area of the bitmap under the request.
+std::optional<QSize> DecodedSize(const QRect& area, const EmfDibRequest& request) {
+    if (area.isEmpty() || request.maxPixels <= 0) return std::nullopt;
+    double width = std::max(1.0, std::ceil(area.width() * std::clamp(request.scaleX, 0.0, 1.0)));
+    double height = std::max(1.0, std::ceil(area.height() * std::clamp(request.scaleY, 0.0, 1.0)));
+    const double pixels = width * height, most = static_cast<double>(request.maxPixels);
+    if (pixels > most) {
+        const double shrink = std::sqrt(most / pixels);
+        width = std::max(1.0, std::floor(width * shrink));
+        height = std::max(1.0, std::floor(height * shrink));
+        if (width * height > most) return std::nullopt;
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+// Run-length bitmaps are bottom-up; pixels that the runs skip stay clear.
+// The runs are walked once to find how far they reach, so that a bitmap
+// announcing millions of pixels and holding a few bytes takes no more
+// than those bytes draw.
+std::optional<EmfBitmap> DecodeRuns(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib,
+                                    const EmfPalette& palette, const EmfDibRequest& request) {
+    if (!record.Holds(place.offBits, place.bitsBytes)) return std::nullopt;
+    const uint8_t* in = record.Data() + place.offBits;
+    const bool four = dib.compression == U_BI_RLE4;
+    const int64_t width = dib.width, height = dib.height < 0 ? -int64_t{dib.height} : dib.height;
+    int64_t left = width, right = -1, low = height, high = -1;
+    WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int) {
+        left = std::min(left, x), right = std::max(right, x);
+        low = std::min(low, y), high = std::max(high, y);
+    });
+    if (right < 0) return std::nullopt;
+    const QRect reached(static_cast<int>(left), static_cast<int>(height - 1 - high), static_cast<int>(right - left + 1),
+                        static_cast<int>(high - low + 1));
+    const QRect part = reached.intersected(request.clip);
+    const std::optional<QSize> size = DecodedSize(part, request);
+    if (!size) return std::nullopt;
+    QImage image(*size, QImage::Format_ARGB32);
+    if (image.isNull()) return std::nullopt;
+    image.fill(Qt::transparent);
+    const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
+    const double fx = size->width() / static_cast<double>(part.width()),
+                 fy = size->height() / static_cast<double>(part.height());
+    WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int index) {
+        const int64_t top = height - 1 - y;
+        if (x < part.left() || x > part.right() || top < part.top() || top > part.bottom()) return;
+        const int column = std::min(size->width() - 1, static_cast<int>((x - part.left()) * fx));
+        const int row = std::min(size->height() - 1, static_cast<int>((top - part.top()) * fy));
+        reinterpret_cast<QRgb*>(image.scanLine(row))[column] = table[static_cast<size_t>(index)];
+    });
+    return EmfBitmap{std::move(image), QRectF(part), QSize(dib.width, static_cast<int>(height))};
+}
+
+// An embedded picture's reader, its format named so that nothing else is
+// tried on its bytes.
+struct PictureReader {
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+
+    PictureReader(const EmfRecordView& record, const EmfDibPlace& place, uint32_t compression)
+        : bytes(QByteArray::fromRawData(reinterpret_cast<const char*>(record.Data() + place.offBits),
+                                        static_cast<qsizetype>(place.bitsBytes))),
+          buffer(&bytes) {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat(compression == U_BI_JPEG ? "jpeg" : "png");
+        reader.setDecideFormatFromContent(false);
+    }
+};
+
+bool Embedded(const DibHeader& dib) { return dib.compression == U_BI_JPEG || dib.compression == U_BI_PNG; }
+
+bool HoldsPicture(const EmfRecordView& record, const EmfDibPlace& place) {
+    return place.bitsBytes != 0 && record.Holds(place.offBits, place.bitsBytes);
+}
+
+// What of a picture its bytes can hold. A JPEG picture codes every block
+// of 8 x 8 pixels in one bit at least (in the Huffman codes that pictures
+// use), from the top down: the rows beyond what its bytes reach are not
+// there, and its decoder would only make them up. Deflate packs at most
+// 1032 bytes into one, and a PNG picture holds at least one bit a pixel:
+// one announcing more than that is damaged and is not decoded at all, as
+// its reader makes the whole picture first.
+QRect HeldPart(QSize full, uint32_t compression, uint32_t bytes) {
+    if (compression == U_BI_PNG)
+        return static_cast<double>(full.width()) * full.height() > 8.0 * 1032 * bytes ? QRect()
+                                                                                      : QRect(QPoint(0, 0), full);
+    const double blocksAcross = std::ceil(full.width() / 8.0);
+    const double rows = std::ceil(8.0 * bytes / blocksAcross) * 8;
+    return QRect(0, 0, full.width(), static_cast<int>(std::min<double>(rows, full.height())));
+}
+
+// The picture is decoded straight to the part and size asked for: its
+// reader scales a JPEG picture down while decoding it and stops below the
+// part, so that one announcing millions of pixels in a few hundred bytes
+// costs no more than the pixels kept.
+std::optional<EmfBitmap> DecodePicture(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib,
+                                       const EmfDibRequest& request) {
+    if (!HoldsPicture(record, place)) return std::nullopt;
+    PictureReader picture(record, place, dib.compression);
+    const QSize full = picture.reader.size();
+    if (!full.isValid() || full.isEmpty()) return std::nullopt;
+    const QRect part = request.clip.intersected(HeldPart(full, dib.compression, place.bitsBytes));
+    const std::optional<QSize> size = DecodedSize(part, request);
+    if (!size) return std::nullopt;
+    if (part.size() != full) picture.reader.setClipRect(part);
+    if (*size != part.size()) picture.reader.setScaledSize(*size);
+    QImage image = picture.reader.read();
+    if (image.isNull()) return std::nullopt;
+    return EmfBitmap{image.convertToFormat(QImage::Format_ARGB32), QRectF(part), full};
 }
 
 }  // namespace
 
-std::optional<QImage> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, const EmfPalette& palette,
-                                bool keepAlpha) {
+std::optional<QSize> DibSize(const EmfRecordView& record, const EmfDibPlace& place) {
     const std::optional<DibHeader> dib = ReadHeader(record, place.offHeader, place.headerBytes);
     if (!dib) return std::nullopt;
-    if (dib->compression == U_BI_JPEG || dib->compression == U_BI_PNG) {
-        if (!record.Holds(place.offBits, place.bitsBytes) || place.bitsBytes == 0) return std::nullopt;
-        QImage image = QImage::fromData(record.Data() + place.offBits, static_cast<int>(place.bitsBytes));
-        if (image.isNull() || int64_t{image.width()} * image.height() > kMaxDibPixels) return std::nullopt;
-        return image.convertToFormat(QImage::Format_ARGB32);
+    if (Embedded(*dib)) {
+        if (!HoldsPicture(record, place)) return std::nullopt;
+        const QSize size = PictureReader(record, place, dib->compression).reader.size();
+        if (!size.isValid() || size.isEmpty()) return std::nullopt;
+        return size;
     }
     const int64_t height = dib->height < 0 ? -int64_t{dib->height} : dib->height;
-    if (int64_t{dib->width} * height > kMaxDibPixels) return std::nullopt;
-    QImage image(dib->width, static_cast<int>(height), QImage::Format_ARGB32);
-    if (image.isNull()) return std::nullopt;
-    bool decoded = false;
+    return QSize(dib->width, static_cast<int>(height));
+}
+
+std::optional<EmfBitmap> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, const EmfPalette& palette,
+                                   const EmfDibRequest& request, bool keepAlpha) {
+    const std::optional<DibHeader> dib = ReadHeader(record, place.offHeader, place.headerBytes);
+    if (!dib) return std::nullopt;
+    if (Embedded(*dib)) return DecodePicture(record, place, *dib, request);
+    const int64_t height = dib->height < 0 ? -int64_t{dib->height} : dib->height;
+    const QRect whole(0, 0, dib->width, static_cast<int>(height));
     switch (dib->compression) {
         case U_BI_RGB:
-        case U_BI_BITFIELDS:
-            if (dib->bitCount == 1 || dib->bitCount == 4 || dib->bitCount == 8 || dib->bitCount == 16 ||
-                dib->bitCount == 24 || dib->bitCount == 32)
-                decoded = DecodeRows(record, place, *dib, palette, keepAlpha, image);
-            break;
+        case U_BI_BITFIELDS: {
+            if (dib->bitCount != 1 && dib->bitCount != 4 && dib->bitCount != 8 && dib->bitCount != 16 &&
+                dib->bitCount != 24 && dib->bitCount != 32)
+                return std::nullopt;
+            const QRect part = whole.intersected(request.clip);
+            const std::optional<QSize> size = DecodedSize(part, request);
+            if (!size) return std::nullopt;
+            std::optional<QImage> image = DecodeRows(record, place, *dib, palette, keepAlpha, part, *size);
+            if (!image) return std::nullopt;
+            return EmfBitmap{std::move(*image), QRectF(part), whole.size()};
+        }
         case U_BI_RLE8:
-            decoded = dib->bitCount == 8 && DecodeRuns(record, place, *dib, palette, image);
-            break;
+            if (dib->bitCount != 8) return std::nullopt;
+            return DecodeRuns(record, place, *dib, palette, request);
         case U_BI_RLE4:
-            decoded = dib->bitCount == 4 && DecodeRuns(record, place, *dib, palette, image);
-            break;
+            if (dib->bitCount != 4) return std::nullopt;
+            return DecodeRuns(record, place, *dib, palette, request);
         default:
-            break;
+            return std::nullopt;
     }
-    if (!decoded) return std::nullopt;
-    return image;
 }
 
 namespace {

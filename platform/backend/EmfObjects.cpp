@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/backend/EmfDib.h"
-
 namespace {
 
 Qt::BrushStyle HatchStyle(uint32_t hatch) {
@@ -130,19 +128,22 @@ std::optional<EmfBrush> BrushOf(const EmfRecordView& record, const EmfPalette& p
     return brush;
 }
 
-std::optional<EmfBrush> PatternBrushOf(const EmfRecordView& record, const EmfPalette& palette) {
+std::optional<EmfDibPlace> PatternPlaceOf(const EmfRecordView& record) {
     const auto made = record.Get<U_EMRCREATEDIBPATTERNBRUSHPT>(0);
     if (!made) return std::nullopt;
-    const EmfDibPlace place{made->offBmi, made->cbBmi, made->offBits, made->cbBits, made->iUsage};
-    std::optional<QImage> image = DecodeDib(record, place, palette);
+    return EmfDibPlace{made->offBmi, made->cbBmi, made->offBits, made->cbBits, made->iUsage};
+}
+
+EmfBrush PatternBrushOf(const EmfRecordView& record, size_t offset, const QImage* pattern) {
     EmfBrush brush;
-    if (!image || image->isNull()) {
+    if (!pattern || pattern->isNull()) {
         brush.color = Qt::black;  // an unreadable pattern: a plain fill in its place
         return brush;
     }
     brush.kind = EmfBrush::Pattern;
-    brush.pattern = std::move(*image);
+    brush.pattern = *pattern;
     brush.mono = record.Type() == U_EMR_CREATEMONOBRUSH;
+    brush.record = offset;
     return brush;
 }
 

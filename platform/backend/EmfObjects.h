@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
+#include "platform/backend/EmfDib.h"
 #include "platform/backend/EmfPalette.h"
 #include "platform/backend/EmfRecordView.h"
 
@@ -31,6 +33,7 @@ struct EmfBrush {
     Qt::BrushStyle hatch = Qt::SolidPattern;
     QImage pattern;
     bool mono = false;  // a two-colour pattern, drawn in the text and background colours
+    size_t record = 0;  // where the pattern's record lies, by which the picture keeps its work on it
 };
 
 struct EmfFont {
@@ -47,8 +50,10 @@ using EmfObject = std::variant<std::monostate, EmfPen, EmfBrush, EmfFont, EmfPal
 std::optional<EmfPen> PenOf(const EmfRecordView& record, const EmfPalette& palette);          // the plain pen record
 std::optional<EmfPen> ExtendedPenOf(const EmfRecordView& record, const EmfPalette& palette);  // the extended one
 std::optional<EmfBrush> BrushOf(const EmfRecordView& record, const EmfPalette& palette);      // the plain brush record
-std::optional<EmfBrush> PatternBrushOf(const EmfRecordView& record,
-                                       const EmfPalette& palette);  // DIB and two-colour patterns
+// DIB and two-colour patterns: where the record keeps the pattern's bitmap,
+// and the brush of the pattern decoded from it (none: unreadable).
+std::optional<EmfDibPlace> PatternPlaceOf(const EmfRecordView& record);
+EmfBrush PatternBrushOf(const EmfRecordView& record, size_t offset, const QImage* pattern);
 std::optional<EmfFont> FontOf(const EmfRecordView& record);
 
 // A stock object by its number (with the stock bit), none for an unknown one;

@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -214,6 +215,43 @@ constexpr uint32_t kMaxObjects = 1 << 16;
 constexpr size_t kMaxSavedStates = 4096;
 constexpr int kMaxFontPixels = 4096;
 
+// What a record's kept bitmaps serve: its bitmaps as decoded, then the
+// work done on them.
+enum BitmapUse : uint8_t {
+    kSourceBitmap,
+    kAlphaBitmap,  // with its alpha, premultiplied
+    kKeyedBitmap,  // clear where it has the transparent colour
+    kMaskBitmap,
+    kPatternBitmap,
+    kPrepared = EmfBitmaps::kDerived,  // mirrored or through a raster operation
+    kMasked,
+    kColouredPattern,
+};
+
+constexpr uint32_t kSourceCopyRop = 0xCC0020;
+constexpr double kWholeBitmapPixels = 1 << 20;
+
+// The bitmap's pixel under the point of the bitmap's own pixels; clear
+// where the decoded part does not reach.
+QRgb PixelAt(const EmfBitmap& bitmap, double x, double y) {
+    if (!bitmap.covers.contains(x, y)) return 0;
+    const int column =
+        std::clamp(static_cast<int>((x - bitmap.covers.left()) * bitmap.ScaleX()), 0, bitmap.pixels.width() - 1);
+    const int row =
+        std::clamp(static_cast<int>((y - bitmap.covers.top()) * bitmap.ScaleY()), 0, bitmap.pixels.height() - 1);
+    return reinterpret_cast<const QRgb*>(bitmap.pixels.constScanLine(row))[column];
+}
+
+bool InBitmap(const EmfBitmap& bitmap, double x, double y) {
+    return x >= 0 && y >= 0 && x < bitmap.whole.width() && y < bitmap.whole.height();
+}
+
+// The centre of a decoded pixel in the bitmap's own pixels.
+QPointF CentreOf(const EmfBitmap& bitmap, int column, int row) {
+    return QPointF(bitmap.covers.left() + (column + 0.5) / bitmap.ScaleX(),
+                   bitmap.covers.top() + (row + 0.5) / bitmap.ScaleY());
+}
+
 }  // namespace
 
 namespace {
@@ -221,7 +259,7 @@ struct PreparedFont;
 }
 
 struct EmfPlayback::State {
-    State(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmapCache& bitmaps);
+    State(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmaps& bitmaps);
     ~State();
 
     void Play(const EmfRecordView& r, size_t offset);
@@ -286,10 +324,17 @@ struct EmfPlayback::State {
                   const std::optional<QRectF>& box, const std::vector<double>& rises = {});
 
     // Bitmaps
-    const QImage* Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, bool keepAlpha);
+    std::optional<QSize> BitmapSize(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, uint8_t use);
+    const EmfBitmap* Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, uint8_t use,
+                            const QRectF& source, QSizeF shown, const std::function<void(QImage&)>& finish = {});
+    const EmfBitmap* Derived(size_t offset, uint8_t use, uint64_t variant, const std::function<EmfBitmap()>& make,
+                             EmfBitmap& unkept);
+    QSizeF Shown(const QRectF& logical);
+    EmfBrush PatternBrush(const EmfRecordView& r, size_t offset);
     void Blit(const EmfRecordView& r, size_t offset);
+    void MaskBlit(const EmfRecordView& r, size_t offset);
     void Parallelogram(const EmfRecordView& r, size_t offset);
-    void DrawImage(QRectF logical, const QImage& image, QRectF source, uint32_t rop, double opacity);
+    void DrawImage(QRectF logical, const EmfBitmap& bitmap, QRectF source, uint32_t rop, double opacity, size_t offset);
     void FillArea(const QPainterPath& device, QColor color);
     void Gradient(const EmfRecordView& r);
 
@@ -306,7 +351,7 @@ struct EmfPlayback::State {
     double targetScale_;
     QRectF cullArea_, cutArea_;
     bool raster_;
-    EmfBitmapCache& bitmaps_;
+    EmfBitmaps& bitmaps_;
     std::vector<EmfObject> objects_;
     DeviceContext dc_;
     std::vector<DeviceContext> saved_;
@@ -319,7 +364,7 @@ struct EmfPlayback::State {
 };
 
 EmfPlayback::State::State(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget,
-                          EmfBitmapCache& bitmaps)
+                          EmfBitmaps& bitmaps)
     : painter_(painter),
       facts_(facts),
       toTarget_(toTarget),
@@ -495,15 +540,25 @@ void EmfPlayback::State::FillDevice(const QPainterPath& device, const EmfBrush& 
             painter_.fillPath(area, QBrush(HatchImage(brush.hatch, color)));
             break;
         case EmfBrush::Pattern: {
-            QImage pattern = brush.pattern;
-            if (brush.mono) {
-                // A two-colour pattern takes the text and background colours.
-                pattern = pattern.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-                pattern.setColorCount(2);
-                pattern.setColor(0, dc_.textColor.rgb());
-                pattern.setColor(1, dc_.backColor.rgb());
+            if (!brush.mono) {
+                painter_.fillPath(area, QBrush(brush.pattern));
+                break;
             }
-            painter_.fillPath(area, QBrush(pattern));
+            // A two-colour pattern takes the text and background colours,
+            // converted once for each pair of them.
+            const QRgb text = dc_.textColor.rgb(), back = dc_.backColor.rgb();
+            EmfBitmap unkept;
+            const EmfBitmap* coloured = Derived(
+                brush.record, kColouredPattern, uint64_t{text} << 32 | back,
+                [&] {
+                    QImage pattern = brush.pattern.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+                    pattern.setColorCount(2);
+                    pattern.setColor(0, text);
+                    pattern.setColor(1, back);
+                    return EmfBitmap{pattern, QRectF(pattern.rect()), pattern.size()};
+                },
+                unkept);
+            painter_.fillPath(area, QBrush(coloured->pixels));
             break;
         }
         case EmfBrush::Null:
@@ -1528,16 +1583,106 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
 
 // ---- Bitmaps -------------------------------------------------------------
 
-const QImage* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place,
-                                         bool keepAlpha) {
-    if (place.headerBytes == 0) return nullptr;
-    const size_t key = offset * 2 + (place.offHeader == 0 ? 0 : 1) * 0 + (keepAlpha ? 1 : 0);
-    auto found = bitmaps_.find(key);
-    if (found == bitmaps_.end()) {
-        std::optional<QImage> image = DecodeDib(r, place, Palette(), keepAlpha);
-        found = bitmaps_.emplace(key, image ? std::move(*image) : QImage()).first;
+std::optional<QSize> EmfPlayback::State::BitmapSize(const EmfRecordView& r, size_t offset, const EmfDibPlace& place,
+                                                    uint8_t use) {
+    if (const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, use); kept && kept->bitmap.whole.isValid())
+        return kept->bitmap.whole;
+    return DibSize(r, place);
+}
+
+// The part source (in the bitmap's own pixels, top row first) of a
+// record's bitmap, decoded no finer than it shows on the target (shown: its
+// size there) and as the page's budget allows; kept for the picture, and
+// decoded again only when a later drawing shows it finer than it was kept.
+// None where nothing of it can be drawn.
+const EmfBitmap* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place,
+                                            uint8_t use, const QRectF& source, QSizeF shown,
+                                            const std::function<void(QImage&)>& finish) {
+    if (place.headerBytes == 0 || source.isEmpty()) return nullptr;
+    const std::optional<QSize> size = BitmapSize(r, offset, place, use);
+    // What of the source lies within the bitmap is what shows at that size.
+    const QRectF part = size ? source.normalized().intersected(QRectF(QPointF(0, 0), QSizeF(*size))) : QRectF();
+    auto scale = [](double shownLength, double partLength) {
+        return Finite(shownLength) ? std::min(1.0, std::abs(shownLength) / partLength) : 1.0;
+    };
+    // Parts of ordinary size are decoded whole, so that they draw the same
+    // at every zoom; larger ones no finer than they show.
+    const bool whole = part.isEmpty() || part.width() * part.height() <= kWholeBitmapPixels;
+    const double scaleX = whole ? 1 : scale(shown.width(), part.width());
+    const double scaleY = whole ? 1 : scale(shown.height(), part.height());
+    if (const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, use)) {
+        const EmfBitmap& bitmap = kept->bitmap;
+        if (bitmap.pixels.isNull()) return nullptr;
+        const bool coarser = (bitmap.ScaleX() < 1 && scaleX > bitmap.ScaleX() * 1.01) ||
+                             (bitmap.ScaleY() < 1 && scaleY > bitmap.ScaleY() * 1.01);
+        if (!coarser || kept->cutByBudget) return &bitmap;
+        bitmaps_.Forget(offset, use);
     }
-    return found->second.isNull() ? nullptr : &found->second;
+    if (!size || part.isEmpty()) {
+        bitmaps_.Keep(offset, use, 0, EmfBitmap{QImage(), QRectF(), size.value_or(QSize())});
+        return nullptr;
+    }
+    const int64_t room = std::min(bitmaps_.Room(), kMaxDibPixels);
+    if (room <= 0) return nullptr;  // the page's budget is spent: left out
+    const EmfDibRequest request{part.toAlignedRect(), scaleX, scaleY, room};
+    std::optional<EmfBitmap> decoded = DecodeDib(r, place, Palette(), request, use == kAlphaBitmap);
+    if (!decoded) {
+        bitmaps_.Keep(offset, use, 0, EmfBitmap{QImage(), QRectF(), *size});  // nothing to draw, now or later
+        return nullptr;
+    }
+    if (finish) finish(decoded->pixels);
+    const bool cut = decoded->pixels.width() < std::ceil(decoded->covers.width() * scaleX) ||
+                     decoded->pixels.height() < std::ceil(decoded->covers.height() * scaleY);
+    const EmfBitmaps::Kept* kept = bitmaps_.Keep(offset, use, 0, std::move(*decoded), cut);
+    return kept ? &kept->bitmap : nullptr;
+}
+
+// Work done on a record's bitmaps, made once and kept with them; made for
+// this drawing alone (in unkept) once the page's budget is spent.
+const EmfBitmap* EmfPlayback::State::Derived(size_t offset, uint8_t use, uint64_t variant,
+                                             const std::function<EmfBitmap()>& make, EmfBitmap& unkept) {
+    if (const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, use, variant)) return &kept->bitmap;
+    EmfBitmap made = make();
+    if (const EmfBitmaps::Kept* kept = bitmaps_.Keep(offset, use, variant, made)) return &kept->bitmap;
+    unkept = std::move(made);
+    return &unkept;
+}
+
+// The size of a logical rectangle on the target, in its pixels.
+QSizeF EmfPlayback::State::Shown(const QRectF& logical) {
+    return toTarget_.mapRect(ToDevice().mapRect(logical.normalized())).size();
+}
+
+// A pattern's pixels are the device's: one of them shows for each pixel of
+// the reference device, so of a pattern larger than the frame only the part
+// up to the frame's far edges can show, and that is all that is decoded
+// (where the frame starts at the origin or beyond, as it does on pages).
+EmfBrush EmfPlayback::State::PatternBrush(const EmfRecordView& r, size_t offset) {
+    const EmfDibPlace place = *PatternPlaceOf(r);
+    const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, kPatternBitmap);
+    if (!kept) {
+        std::optional<EmfBitmap> tile;
+        const std::optional<QSize> size = DibSize(r, place);
+        const QRectF& f = facts_.frame;
+        if (size && bitmaps_.Room() > 0) {
+            QRect clip(QPoint(0, 0), *size);
+            if (f.left() >= 0 && f.top() >= 0)
+                clip = clip.intersected(QRect(0, 0, static_cast<int>(std::min<double>(std::ceil(f.right()), INT32_MAX)),
+                                              static_cast<int>(std::min<double>(std::ceil(f.bottom()), INT32_MAX))));
+            tile = DecodeDib(r, place, Palette(), EmfDibRequest{clip, 1, 1, std::min(bitmaps_.Room(), kMaxDibPixels)});
+            // A pattern repeats at its own size: only whole, unscaled tiles
+            // will do, their clear parts filled in.
+            if (tile && QSizeF(tile->pixels.size()) != tile->covers.size()) tile.reset();
+            if (tile && tile->covers != QRectF(clip)) {
+                QImage whole(clip.size(), QImage::Format_ARGB32);
+                whole.fill(Qt::transparent);
+                QPainter(&whole).drawImage(tile->covers.topLeft(), tile->pixels);
+                tile = EmfBitmap{whole, QRectF(clip), tile->whole};
+            }
+        }
+        kept = bitmaps_.Keep(offset, kPatternBitmap, 0, tile ? std::move(*tile) : EmfBitmap{});
+    }
+    return PatternBrushOf(r, offset, kept && !kept->bitmap.pixels.isNull() ? &kept->bitmap.pixels : nullptr);
 }
 
 void EmfPlayback::State::FillArea(const QPainterPath& device, QColor color) {
@@ -1546,85 +1691,174 @@ void EmfPlayback::State::FillArea(const QPainterPath& device, QColor color) {
     painter_.fillPath(CutToArea(device, cutArea_, true), color);
 }
 
-// The part of the image in source, stretched over the logical rectangle
+// The part of the bitmap in source, stretched over the logical rectangle
 // (mirrored where its device size is negative), through the raster
 // operation with the current brush as its pattern.
-void EmfPlayback::State::DrawImage(QRectF logical, const QImage& image, QRectF source, uint32_t rop, double opacity) {
+void EmfPlayback::State::DrawImage(QRectF logical, const EmfBitmap& bitmap, QRectF source, uint32_t rop, double opacity,
+                                   size_t offset) {
     if (inPath_ || !Prepare()) return;
-    source = source.intersected(QRectF(image.rect()));
-    if (source.isEmpty()) return;
+    // What of the source lies within the bitmap is stretched over the whole
+    // rectangle; within that, the part that is decoded takes its share.
+    source = source.normalized().intersected(QRectF(QPointF(0, 0), QSizeF(bitmap.whole)));
+    const QRectF part = source.intersected(bitmap.covers);
+    if (part.isEmpty() || bitmap.pixels.isNull()) return;
+    const double ux = logical.width() / source.width(), uy = logical.height() / source.height();
+    logical = QRectF(logical.left() + (part.left() - source.left()) * ux,
+                     logical.top() + (part.top() - source.top()) * uy, part.width() * ux, part.height() * uy);
     const QTransform t = ToDevice();
     const QPointF p0 = t.map(logical.topLeft()), p1 = t.map(logical.bottomRight());
     const bool aligned = AxisAligned(t);
     const QRectF device = aligned ? Ordered(p0.x(), p0.y(), p1.x(), p1.y()) : t.mapRect(logical.normalized());
     if (!Meets(device, cullArea_) || device.isEmpty()) return;
-    QImage piece = image.copy(source.toAlignedRect());
+    QRectF from((part.left() - bitmap.covers.left()) * bitmap.ScaleX(),
+                (part.top() - bitmap.covers.top()) * bitmap.ScaleY(), part.width() * bitmap.ScaleX(),
+                part.height() * bitmap.ScaleY());
     const bool mirrorX = aligned ? p1.x() < p0.x() : logical.width() < 0;
     const bool mirrorY = aligned ? p1.y() < p0.y() : logical.height() < 0;
-    if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
-    if (rop != 0xCC0020) piece = RasterOpImage(piece, dc_.brush.color, rop);
-    QRectF from(QPointF(0, 0), QSizeF(piece.size()));
+    const QImage* image = &bitmap.pixels;
+    EmfBitmap unkept;
+    if (mirrorX || mirrorY || rop != kSourceCopyRop) {
+        const QColor pattern = dc_.brush.color;
+        const uint64_t variant =
+            uint64_t{pattern.rgb()} << 32 | (rop & 0xFFFFFF) | (mirrorX ? 1u << 24 : 0) | (mirrorY ? 1u << 25 : 0);
+        image = &Derived(
+                     offset, kPrepared, variant,
+                     [&] {
+                         QImage prepared = bitmap.pixels;
+                         if (mirrorX || mirrorY) prepared = prepared.mirrored(mirrorX, mirrorY);
+                         if (rop != kSourceCopyRop) prepared = RasterOpImage(prepared, pattern, rop);
+                         return EmfBitmap{prepared, bitmap.covers, bitmap.whole};
+                     },
+                     unkept)
+                     ->pixels;
+        if (mirrorX) from.moveLeft(image->width() - from.right());
+        if (mirrorY) from.moveTop(image->height() - from.bottom());
+    }
     QRectF to = aligned ? device : logical.normalized();
     if (aligned && !Within(device, cutArea_)) {
         // Only the part that can show, in the source's own pixels.
         const QRectF visible = device.intersected(cutArea_);
         const double fx = from.width() / device.width(), fy = from.height() / device.height();
-        from = QRectF((visible.left() - device.left()) * fx, (visible.top() - device.top()) * fy, visible.width() * fx,
-                      visible.height() * fy);
+        from = QRectF(from.left() + (visible.left() - device.left()) * fx,
+                      from.top() + (visible.top() - device.top()) * fy, visible.width() * fx, visible.height() * fy);
         to = visible;
     }
     painter_.setTransform(aligned ? toTarget_ : t * toTarget_);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == U_STRETCH_HALFTONE);
     painter_.setOpacity(opacity);
-    painter_.drawImage(to, piece, from);
+    painter_.drawImage(to, *image, from);
     painter_.setOpacity(1);
 }
 
 // A bitmap's part mapped onto a parallelogram (upper left, upper right and
 // lower left corners); where a mask is given, its clear pixels keep what
-// lies below.
+// lies below. The record's fields are taken as they come, so all
+// arithmetic on them is done in doubles.
 void EmfPlayback::State::Parallelogram(const EmfRecordView& r, size_t offset) {
     const auto b = r.Get<U_EMRPLGBLT>(0);
     if (!b || inPath_ || b->cSrc.x <= 0 || b->cSrc.y <= 0) return;
     const EmfDibPlace place{b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
-    const QImage* image = Bitmap(r, offset, place, false);
-    if (!image) return;
-    const QRect source = QRect(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y).intersected(image->rect());
+    // What of the source lies within the bitmap is stretched over the
+    // parallelogram.
+    const std::optional<QSize> size = BitmapSize(r, offset, place, kSourceBitmap);
+    if (!size) return;
+    const QRectF source =
+        QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y).intersected(QRectF(QPointF(0, 0), QSizeF(*size)));
     if (source.isEmpty()) return;
-    QImage piece = image->copy(source).convertToFormat(QImage::Format_ARGB32);
-    const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
-    if (const std::optional<QImage> mask = maskPlace.headerBytes ? DecodeDib(r, maskPlace, Palette()) : std::nullopt) {
-        const QImage bits = mask->convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < piece.height(); ++y) {
-            const int my = y + b->Mask.y;
-            if (my < 0 || my >= bits.height()) continue;
-            const auto* from = reinterpret_cast<const QRgb*>(bits.constScanLine(my));
-            auto* to = reinterpret_cast<QRgb*>(piece.scanLine(y));
-            for (int x = 0; x < piece.width(); ++x) {
-                const int mx = x + b->Mask.x;
-                if (mx >= 0 && mx < bits.width() && qGray(from[mx]) <= 127) to[x] = qRgba(0, 0, 0, 0);
-            }
-        }
-    }
     const QPointF ul(b->aptlDst[0].x, b->aptlDst[0].y), ur(b->aptlDst[1].x, b->aptlDst[1].y),
         ll(b->aptlDst[2].x, b->aptlDst[2].y);
-    const QPointF across = (ur - ul) / piece.width(), down = (ll - ul) / piece.height();
+    // The bitmap's own pixels, from the source's corner, onto the corners.
+    const QPointF across = (ur - ul) / source.width(), down = (ll - ul) / source.height();
     const QTransform onto(across.x(), across.y(), down.x(), down.y(), ul.x(), ul.y());
     const QTransform toTarget = onto * ToDevice() * toTarget_;
-    if (!Prepare() || !Usable(toTarget) || !Meets(toTarget.mapRect(QRectF(piece.rect())), toTarget_.mapRect(cullArea_)))
-        return;
+    if (!Usable(toTarget)) return;
+    const QLineF side(toTarget.map(QPointF(0, 0)), toTarget.map(QPointF(source.width(), 0)));
+    const QLineF edge(toTarget.map(QPointF(0, 0)), toTarget.map(QPointF(0, source.height())));
+    const EmfBitmap* image = Bitmap(r, offset, place, kSourceBitmap, source, QSizeF(side.length(), edge.length()));
+    if (!image) return;
+    const QRectF part = source.intersected(image->covers);
+    if (part.isEmpty()) return;
+    const QRectF shape = part.translated(-source.topLeft());
+    if (!Prepare() || !Meets(toTarget.mapRect(shape), toTarget_.mapRect(cullArea_))) return;
+    const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
+    const QRectF maskSource(QPointF(b->Mask.x, b->Mask.y), source.size());
+    const EmfBitmap* mask = maskPlace.headerBytes ? Bitmap(r, offset, maskPlace, kMaskBitmap, maskSource,
+                                                           QSizeF(side.length(), edge.length()))
+                                                  : nullptr;
+    EmfBitmap unkept;
+    if (mask) {
+        const QPointF shift = maskSource.topLeft() - source.topLeft();
+        image = Derived(
+            offset, kMasked, 0,
+            [&] {
+                QImage piece = image->pixels;
+                for (int y = 0; y < piece.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(piece.scanLine(y));
+                    for (int x = 0; x < piece.width(); ++x) {
+                        const QPointF at = CentreOf(*image, x, y) + shift;
+                        if (InBitmap(*mask, at.x(), at.y()) && qGray(PixelAt(*mask, at.x(), at.y())) <= 127)
+                            line[x] = qRgba(0, 0, 0, 0);
+                    }
+                }
+                return EmfBitmap{piece, image->covers, image->whole};
+            },
+            unkept);
+    }
+    const QRectF from((part.left() - image->covers.left()) * image->ScaleX(),
+                      (part.top() - image->covers.top()) * image->ScaleY(), part.width() * image->ScaleX(),
+                      part.height() * image->ScaleY());
     painter_.setTransform(toTarget);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == U_STRETCH_HALFTONE);
-    painter_.drawImage(QPointF(0, 0), piece);
+    painter_.drawImage(shape, image->pixels, from);
+}
+
+// Where the mask is set the foreground operation applies, elsewhere the
+// background one; the mask lies from its own origin as the source does from
+// its. The result is kept for each brush colour the record is drawn with.
+void EmfPlayback::State::MaskBlit(const EmfRecordView& r, size_t offset) {
+    const auto b = r.Get<U_EMRMASKBLT>(0);
+    if (!b) return;
+    const QRectF dest(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
+    const QRectF source = QRectF(b->Src.x, b->Src.y, b->cDest.x, b->cDest.y).normalized();
+    const EmfDibPlace place{b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
+    const QSizeF shown = Shown(dest);
+    const EmfBitmap* image = Bitmap(r, offset, place, kSourceBitmap, source, shown);
+    if (!image) return;
+    const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
+    const QPointF shift = QPointF(b->Mask.x, b->Mask.y) - QPointF(b->Src.x, b->Src.y);
+    const EmfBitmap* mask =
+        maskPlace.headerBytes ? Bitmap(r, offset, maskPlace, kMaskBitmap, source.translated(shift), shown) : nullptr;
+    const uint32_t fore = b->dwRop & 0xFFFFFF, back = (b->dwRop >> 8) & 0xFF0000;
+    const QColor pattern = dc_.brush.color;
+    EmfBitmap unkept;
+    const EmfBitmap* combined = Derived(
+        offset, kMasked, uint64_t{pattern.rgb()} << 32 | b->dwRop,
+        [&] {
+            const QImage front = RasterOpImage(image->pixels, pattern, fore);
+            QImage result = RasterOpImage(image->pixels, pattern, back);
+            for (int y = 0; y < result.height(); ++y) {
+                const auto* from = reinterpret_cast<const QRgb*>(front.constScanLine(y));
+                auto* to = reinterpret_cast<QRgb*>(result.scanLine(y));
+                for (int x = 0; x < result.width(); ++x) {
+                    const QPointF at = CentreOf(*image, x, y) + shift;
+                    const bool set =
+                        !mask || !InBitmap(*mask, at.x(), at.y()) || qGray(PixelAt(*mask, at.x(), at.y())) > 127;
+                    if (set) to[x] = from[x];
+                }
+            }
+            return EmfBitmap{result, image->covers, image->whole};
+        },
+        unkept);
+    DrawImage(dest, *combined, source, kSourceCopyRop, 1, offset);
 }
 
 void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
     const uint32_t type = r.Type();
     QRectF dest, source;
-    uint32_t rop = 0xCC0020;
+    uint32_t rop = kSourceCopyRop;
     double opacity = 1;
     EmfDibPlace place;
-    bool keepAlpha = false;
+    uint8_t use = kSourceBitmap;
     std::optional<uint32_t> transparent;
     bool sourceFromBottom = false;
     switch (type) {
@@ -1671,7 +1905,7 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
             dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
             source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
             opacity = b->Blend.Global / 255.0;
-            keepAlpha = b->Blend.Op == U_AC_SRC_ALPHA;
+            if (b->Blend.Op == U_AC_SRC_ALPHA) use = kAlphaBitmap;
             place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
             break;
         }
@@ -1681,32 +1915,13 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
             dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
             source = QRectF(b->Src.x, b->Src.y, b->cSrc.x, b->cSrc.y);
             transparent = b->TColor;
+            use = kKeyedBitmap;
             place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
             break;
         }
-        case U_EMR_MASKBLT: {
-            const auto b = r.Get<U_EMRMASKBLT>(0);
-            if (!b) return;
-            dest = QRectF(b->Dest.x, b->Dest.y, b->cDest.x, b->cDest.y);
-            source = QRectF(b->Src.x, b->Src.y, b->cDest.x, b->cDest.y);
-            place = {b->offBmiSrc, b->cbBmiSrc, b->offBitsSrc, b->cbBitsSrc, b->iUsageSrc};
-            const QImage* image = Bitmap(r, offset, place, false);
-            const EmfDibPlace maskPlace{b->offBmiMask, b->cbBmiMask, b->offBitsMask, b->cbBitsMask, b->iUsageMask};
-            std::optional<QImage> mask = maskPlace.headerBytes ? DecodeDib(r, maskPlace, Palette()) : std::nullopt;
-            if (!image) return;
-            // Where the mask is set the foreground operation applies, elsewhere the background one.
-            const uint32_t fore = b->dwRop & 0xFFFFFF, back = (b->dwRop >> 8) & 0xFF0000;
-            const QImage front = RasterOpImage(*image, dc_.brush.color, fore);
-            QImage combined = RasterOpImage(*image, dc_.brush.color, back);
-            for (int y = 0; y < combined.height(); ++y)
-                for (int x = 0; x < combined.width(); ++x) {
-                    const int mx = x - b->Src.x + b->Mask.x, my = y - b->Src.y + b->Mask.y;
-                    const bool set = !mask || !mask->valid(mx, my) || qGray(mask->pixel(mx, my)) > 127;
-                    if (set) combined.setPixel(x, y, front.pixel(x, y));
-                }
-            DrawImage(dest, combined, source, 0xCC0020, 1);
+        case U_EMR_MASKBLT:
+            MaskBlit(r, offset);
             return;
-        }
         default:
             return;
     }
@@ -1728,38 +1943,38 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
         if (const std::optional<QColor> color = PatternOpColor(dc_.brush.color, rop)) FillArea(device, *color);
         return;
     }
-    const QImage* image = Bitmap(r, offset, place, keepAlpha);
-    if (!image) return;
+    source = source.normalized();
     if (sourceFromBottom) {
         const auto header = r.Get<U_BITMAPINFOHEADER>(place.offHeader);
-        if (header && header->biHeight > 0) source.moveTop(image->height() - source.top() - source.height());
+        const std::optional<QSize> size = BitmapSize(r, offset, place, use);
+        if (!size) return;
+        if (header && header->biHeight > 0) source.moveTop(size->height() - source.top() - source.height());
     }
-    if (keepAlpha) {
-        QImage premultiplied = image->convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < premultiplied.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(premultiplied.scanLine(y));
-            for (int x = 0; x < premultiplied.width(); ++x) {
-                const int a = qAlpha(line[x]);
-                line[x] =
-                    qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+    std::function<void(QImage&)> finish;
+    if (use == kAlphaBitmap)
+        finish = [](QImage& image) {
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const int a = qAlpha(line[x]);
+                    line[x] =
+                        qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+                }
             }
-        }
-        premultiplied.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-        DrawImage(dest, premultiplied, source, 0xCC0020, opacity);
-        return;
-    }
-    if (transparent) {
-        QImage keyed = image->convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = qRgb(*transparent & 0xFF, (*transparent >> 8) & 0xFF, (*transparent >> 16) & 0xFF);
-        for (int y = 0; y < keyed.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-            for (int x = 0; x < keyed.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
-        }
-        DrawImage(dest, keyed, source, 0xCC0020, 1);
-        return;
-    }
-    DrawImage(dest, *image, source, rop, opacity);
+            image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+    if (transparent)
+        finish = [key = *transparent](QImage& image) {
+            const QRgb colour = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if ((line[x] & 0xFFFFFF) == (colour & 0xFFFFFF)) line[x] = 0;
+            }
+        };
+    const EmfBitmap* image = Bitmap(r, offset, place, use, source, Shown(dest), finish);
+    if (!image) return;
+    DrawImage(dest, *image, source, use == kSourceBitmap ? rop : kSourceCopyRop, opacity, offset);
 }
 
 void EmfPlayback::State::Gradient(const EmfRecordView& r) {
@@ -1937,7 +2152,7 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
             return;
         case U_EMR_CREATEDIBPATTERNBRUSHPT:
         case U_EMR_CREATEMONOBRUSH:
-            if (auto brush = PatternBrushOf(r, Palette())) Store(r.At<uint32_t>(8), std::move(*brush));
+            if (PatternPlaceOf(r)) Store(r.At<uint32_t>(8), PatternBrush(r, offset));
             return;
         case U_EMR_EXTCREATEFONTINDIRECTW:
             if (auto font = FontOf(r)) Store(r.At<uint32_t>(8), std::move(*font));
@@ -2238,8 +2453,7 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
     }
 }
 
-EmfPlayback::EmfPlayback(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget,
-                         EmfBitmapCache& bitmaps)
+EmfPlayback::EmfPlayback(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmaps& bitmaps)
     : state_(std::make_unique<State>(painter, facts, toTarget, bitmaps)) {}
 
 EmfPlayback::~EmfPlayback() = default;

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
+#include "platform/backend/EmfBitmaps.h"
 #include "platform/backend/EmfRecordView.h"
 
 // What a playing needs to know of the image besides its records.
@@ -18,10 +18,6 @@ struct EmfImageFacts {
     uint32_t handles = 0;                                       // object table size the header announces
 };
 
-// Bitmaps decoded from the records, kept from one drawing to the next;
-// keyed by where their record lies in the image.
-using EmfBitmapCache = std::unordered_map<size_t, QImage>;
-
 // One playing of an image's records onto a painter, the way the Windows
 // graphics interface plays them onto a device: a device context with its
 // mapping, objects, clipping and path, saved and restored as the records
@@ -29,7 +25,7 @@ using EmfBitmapCache = std::unordered_map<size_t, QImage>;
 // toTarget; everything outside the frame is clipped away.
 class EmfPlayback {
 public:
-    EmfPlayback(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmapCache& bitmaps);
+    EmfPlayback(QPainter& painter, const EmfImageFacts& facts, const QTransform& toTarget, EmfBitmaps& bitmaps);
     ~EmfPlayback();
     EmfPlayback(const EmfPlayback&) = delete;
     EmfPlayback& operator=(const EmfPlayback&) = delete;

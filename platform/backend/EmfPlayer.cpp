@@ -41,7 +41,9 @@ void EmfPlayer::Draw(QPainter& painter, const TRect& rect) const {
     toTarget.translate(target.left(), target.top());
     toTarget.scale(target.width() / frame.width(), target.height() / frame.height());
     toTarget.translate(-frame.left(), -frame.top());
-    EmfPlayback playback(painter, facts_, toTarget * painter.worldTransform(), bitmaps_);
+    const QTransform onto = toTarget * painter.worldTransform();
+    bitmaps_.SetBudget(EmfBitmaps::BudgetFor(std::abs(onto.determinant()) * frame.width() * frame.height()));
+    EmfPlayback playback(painter, facts_, onto, bitmaps_);
     for (const Record& record : records_)
         playback.Play(EmfRecordView(bytes_.data() + record.offset, record.size, record.type), record.offset);
 }

@@ -30,5 +30,5 @@ private:
     std::vector<uint8_t> bytes_;
     std::vector<Record> records_;
     EmfImageFacts facts_;
-    mutable EmfBitmapCache bitmaps_;
+    mutable EmfBitmaps bitmaps_;
 };
