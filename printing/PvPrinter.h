@@ -143,7 +143,7 @@ private:
     void SetPrinterScale();
     void RecognizePaper(int32_t width, int32_t length);
     std::exception_ptr PrintPageRange(const std::shared_ptr<bool>& alive, int64_t job);
-    void EndStoredJob(const std::shared_ptr<bool>& alive, int64_t job);
+    void EndStoredJob(int64_t job);
 
     // A page given up while its canvas still records into it.
     std::unique_ptr<TMetafile> orphanedPage_;

@@ -125,19 +125,20 @@ void TPvPrinter::PrintStoredPages() {
         DeviceSettings->WriteToDevice();
         pageError = PrintPageRange(underWay.alive, job);
     } catch (...) {
-        EndStoredJob(underWay.alive, job);
+        if (*underWay.alive) EndStoredJob(job);
         throw;
     }
-    EndStoredJob(underWay.alive, job);
+    // A printer that went meanwhile took its job with it; nothing of it,
+    // not even a member call, is touched then.
+    if (*underWay.alive) EndStoredJob(job);
     // The pages that could be printed are with the spooler by now.
     if (pageError) std::rethrow_exception(pageError);
 }
 
 // The sheets drawn go to the spooler on every way out of the print; a job
-// that printing again took over, or that went with its printer, is not
-// this print's to end.
-void TPvPrinter::EndStoredJob(const std::shared_ptr<bool>& alive, int64_t job) {
-    if (*alive && storedPrintJob_ == job && DevicePrinter->Printing()) DevicePrinter->EndDoc();
+// that printing again took over is not this print's to end.
+void TPvPrinter::EndStoredJob(int64_t job) {
+    if (storedPrintJob_ == job && DevicePrinter->Printing()) DevicePrinter->EndDoc();
 }
 
 // The range's numbers are counted wider than a page number, so that the
