@@ -153,22 +153,22 @@ std::optional<QImage> DecodeRows(const EmfRecordView& record, const EmfDibPlace&
     return image;
 }
 
-// Walks a run-length bitmap's runs, handing each pixel they set (column,
-// row counted from the bottom, colour index) to paint. Runs go left to
-// right and rows upward only, so no pixel is set twice and the work is
-// bounded by the bitmap's bytes and size.
+// Walks a run-length bitmap's runs, handing each stretch of pixels they
+// set within the bitmap to paint: its first column, its row counted from
+// the bottom, its length and the colour index of its k-th pixel. Runs go
+// left to right and rows upward only, so no pixel is set twice; the walk
+// costs what the bytes hold, whatever the stretches' lengths.
 template <typename Paint>
 void WalkRuns(const uint8_t* in, size_t length, bool four, int64_t width, int64_t height, Paint paint) {
     int64_t x = 0, y = 0;
-    auto put = [&](int index) {
-        if (x < width && y < height) paint(x, y, index & (four ? 0xF : 0xFF));
-        ++x;
-    };
     for (size_t i = 0; i + 1 < length && y < height;) {
         const uint8_t count = in[i], value = in[i + 1];
         i += 2;
         if (count > 0) {
-            for (int n = 0; n < count && x < width; ++n) put(four ? (n % 2 ? value : value >> 4) : value);
+            const int64_t n = std::min<int64_t>(count, width - x);
+            if (n > 0)
+                paint(x, y, n, [four, value](int64_t k) { return four ? (k % 2 ? value & 0xF : value >> 4) : value; });
+            x += count;
             continue;
         }
         if (value == 0) {
@@ -184,8 +184,13 @@ void WalkRuns(const uint8_t* in, size_t length, bool four, int64_t width, int64_
         } else {
             const size_t bytes = four ? (value + 1) / 2 : value;
             if (i + bytes > length) break;
-            for (int n = 0; n < value && x < width; ++n)
-                put(four ? (n % 2 ? in[i + n / 2] : in[i + n / 2] >> 4) : in[i + n]);
+            const int64_t n = std::min<int64_t>(value, width - x);
+            const uint8_t* data = in + i;
+            if (n > 0)
+                paint(x, y, n, [four, data](int64_t k) {
+                    return four ? (k % 2 ? data[k / 2] & 0xF : data[k / 2] >> 4) : data[k];
+                });
+            x += value;
             i += (bytes + 1) & ~size_t{1};
         }
     }
@@ -217,8 +222,8 @@ std::optional<EmfBitmap> DecodeRuns(const EmfRecordView& record, const EmfDibPla
     const bool four = dib.compression == U_BI_RLE4;
     const int64_t width = dib.width, height = dib.height < 0 ? -int64_t{dib.height} : dib.height;
     int64_t left = width, right = -1, low = height, high = -1;
-    WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int) {
-        left = std::min(left, x), right = std::max(right, x);
+    WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int64_t n, auto) {
+        left = std::min(left, x), right = std::max(right, x + n - 1);
         low = std::min(low, y), high = std::max(high, y);
     });
     if (right < 0) return std::nullopt;
@@ -231,14 +236,25 @@ std::optional<EmfBitmap> DecodeRuns(const EmfRecordView& record, const EmfDibPla
     if (image.isNull()) return std::nullopt;
     image.fill(Qt::transparent);
     const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
-    const double fx = size->width() / static_cast<double>(part.width()),
-                 fy = size->height() / static_cast<double>(part.height());
-    WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int index) {
+    const std::vector<int64_t> lines = Samples(part.top(), part.height(), size->height());
+    const double across = size->width() / static_cast<double>(part.width());
+    // Each decoded pixel shows the bitmap's pixel under its centre, as rows
+    // of uncompressed bitmaps are sampled; only those are looked at.
+    WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int64_t n, auto pixel) {
         const int64_t top = height - 1 - y;
-        if (x < part.left() || x > part.right() || top < part.top() || top > part.bottom()) return;
-        const int column = std::min(size->width() - 1, static_cast<int>((x - part.left()) * fx));
-        const int row = std::min(size->height() - 1, static_cast<int>((top - part.top()) * fy));
-        reinterpret_cast<QRgb*>(image.scanLine(row))[column] = table[static_cast<size_t>(index)];
+        const auto line = std::lower_bound(lines.begin(), lines.end(), top);
+        if (line == lines.end() || *line != top) return;
+        const int64_t first = std::max<int64_t>(x, part.left()), last = std::min<int64_t>(x + n - 1, part.right());
+        if (first > last) return;
+        const int row = static_cast<int>(line - lines.begin());
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+        const int from = std::max(0, static_cast<int>(std::floor((first - part.left()) * across - 0.5)));
+        const int to = std::min(size->width() - 1, static_cast<int>(std::ceil((last - part.left() + 1) * across)));
+        for (int column = from; column <= to; ++column) {
+            const int64_t sample =
+                part.left() + static_cast<int64_t>((column + 0.5) * static_cast<double>(part.width()) / size->width());
+            if (sample >= first && sample <= last) out[column] = table[static_cast<size_t>(pixel(sample - x))];
+        }
     });
     return EmfBitmap{std::move(image), QRectF(part), QSize(dib.width, static_cast<int>(height))};
 }

@@ -1615,7 +1615,8 @@ const EmfBitmap* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offse
         if (bitmap.pixels.isNull()) return nullptr;
         const bool coarser = (bitmap.ScaleX() < 1 && scaleX > bitmap.ScaleX() * 1.01) ||
                              (bitmap.ScaleY() < 1 && scaleY > bitmap.ScaleY() * 1.01);
-        if (!coarser || kept->cutByBudget) return &bitmap;
+        // Decoded again finer only while the budget leaves room to.
+        if (!coarser || kept->cutByBudget || bitmaps_.Room() == 0) return &bitmap;
         bitmaps_.Forget(offset, use);
     }
     if (!size || part.isEmpty()) {

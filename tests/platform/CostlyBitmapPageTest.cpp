@@ -76,7 +76,7 @@ TEST(CostlyBitmapPageTest, EachPageDrawsWhatItsBytesHold) {
         {"four-bit run-length bitmaps of two bytes", RunLengthBitmapsOfTwoBytes(3, true), Runs(3, 40, 50)},
         {"run-length bitmaps reaching their corners",
          RunLengthBitmapsReachingTheirCorners(),
-         {{0, 1122, kRed}, {793, 0, kRed}, {400, 560, clWhite}, {1, 1121, clWhite}}},
+         {{10, 1122, kRed}, {10, 0, kRed}, {400, 560, clWhite}, {40, 1122, clWhite}, {40, 0, clWhite}}},
         {"pictures announcing huge sizes", JpegPicturesAnnouncingHugeSizes(), PictureCells()},
         {"pictures over the page", JpegPicturesOverThePage(), {{0, 0, kInk}, {793, 0, kInk}, {400, 560, clWhite}}},
         {"two-colour pattern from a huge picture",

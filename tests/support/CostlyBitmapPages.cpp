@@ -118,13 +118,24 @@ std::vector<uint8_t> RunLengthBitmapsOfTwoBytes(int count, bool fourBits) {
 }
 
 std::vector<uint8_t> RunLengthBitmapsReachingTheirCorners(int count) {
-    std::vector<uint8_t> runs = {1, 1};
-    for (int32_t across = kRunWidth - 2, up = kRunHeight - 1; across > 0 || up > 0;) {
-        const int32_t x = std::min(across, 255), y = std::min(up, 255);
-        runs.insert(runs.end(), {0, 2, static_cast<uint8_t>(x), static_cast<uint8_t>(y)});
-        across -= x, up -= y;
-    }
-    runs.insert(runs.end(), {1, 1, 0, 1});
+    std::vector<uint8_t> runs;
+    auto band = [&runs] {
+        for (int row = 0; row < 8; ++row) runs.insert(runs.end(), {255, 1, 0, 0});  // a run, then the next row
+    };
+    auto skip = [&runs](int32_t across, int32_t up) {
+        while (across > 0 || up > 0) {
+            const int32_t x = std::min(across, 255), y = std::min(up, 255);
+            runs.insert(runs.end(), {0, 2, static_cast<uint8_t>(x), static_cast<uint8_t>(y)});
+            across -= x, up -= y;
+        }
+    };
+    runs.insert(runs.end(), {255, 1});
+    skip(kRunWidth - 1 - 255, 0);
+    runs.insert(runs.end(), {1, 1, 0, 0});
+    band();
+    skip(0, kRunHeight - 8 - 9);
+    band();
+    runs.insert(runs.end(), {0, 1});
     EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
     const Info info(kRunWidth, kRunHeight, 8, U_BI_RLE8, static_cast<uint32_t>(runs.size()), kWhiteRed);
     for (int i = 0; i < count; ++i)

@@ -23,8 +23,9 @@ inline constexpr int32_t kBitmapPageHeight = 1123;
 // on one, its bottom row at y = 40 + 50 i from x = 20 on.
 std::vector<uint8_t> RunLengthBitmapsOfTwoBytes(int count = 20, bool fourBits = false);
 // Run-length bitmaps announcing 8192 x 4096 pixels whose runs reach all of
-// them in some 140 bytes, skipping from a red pixel in the bottom left
-// corner to one in the top right, each stretched over the whole page.
+// them in some 300 bytes: red bands 255 pixels wide along the bottom and top
+// rows from the left, and a red pixel in the bottom right corner; each
+// stretched over the whole page.
 std::vector<uint8_t> RunLengthBitmapsReachingTheirCorners(int count = 20);
 // Embedded JPEG pictures of 332 bytes whose header announces 5700 x 5700
 // pixels, drawn in a grid of four by four cells of 180 x 260 pixels, the
