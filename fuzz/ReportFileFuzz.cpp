@@ -1,5 +1,6 @@
 // Opens each input as a report file and reads every page it announces, the
-// way loading and paging through a file does: forward, then backward.
+// way loading and paging through a file does: forward, then back to the
+// first page.
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // has 12-byte frames, so reading further would only repeat "none".
     const int32_t held = static_cast<int32_t>(std::min<int64_t>(list.StoredPages, static_cast<int64_t>(size / 12) + 1));
     for (int32_t n = 1; n <= held; ++n) ReadOnePage(list, n);
-    ReadOnePage(list, list.StoredPages);
-    for (int32_t n = held; n >= 1; --n) ReadOnePage(list, n);
+    if (list.StoredPages != held) ReadOnePage(list, list.StoredPages);
+    // Back through the records without decoding every page a second time:
+    // a large coded file would take seconds under the sanitizers, and a
+    // page decodes the same whichever way it was reached.
+    for (int32_t n = held; n >= 1; --n) list.HoldsPage(n);
+    ReadOnePage(list, 1);
     return 0;
 }

@@ -202,22 +202,19 @@ bool TPvPageList::SeekLastPage() {
     stream.SetPosition(size - 4);
     int32_t offset = 0;
     if (!ReadInt(offset) || offset < FirstRecord || offset >= size) return false;
+    // The last 4 bytes of a file cut short are whatever the cut left there;
+    // they lead to the last record only where that record ends the file.
+    stream.SetPosition(offset + 4);
+    int32_t next = 0;
+    if (!ReadInt(next) || next != size) {
+        stream.SetPosition(size);
+        return false;
+    }
     stream.SetPosition(offset);
     return true;
 }
 
-// A search that finds no record of page n leaves the cursor at the first
-// record. Where it stopped may be no record at all (a damaged link, the end
-// of a cut file, the garbage the last 4 bytes of such a file hold), and a
-// search starting there would find nothing either; from the first record
-// every sound page can be reached again.
 bool TPvPageList::SeekPage(int32_t n) {
-    if (LocatePage(n)) return true;
-    SeekFirstPage();
-    return false;
-}
-
-bool TPvPageList::LocatePage(int32_t n) {
     TPvStream& stream = Stream();
     if (n == 1) {
         SeekFirstPage();
@@ -227,7 +224,9 @@ bool TPvPageList::LocatePage(int32_t n) {
     // record that carries the number is that page: a header can count more
     // pages than its file holds.
     if (n == StoredPages && SeekLastPage() && RecordAtCursorHolds(n)) return true;
-    if (stream.Position() == stream.Size() && !SeekLastPage()) return false;
+    // From the end the walk begins at the last record, or at the first one
+    // where a file cut short has no last record to find.
+    if (stream.Position() >= stream.Size() && !SeekLastPage()) SeekFirstPage();
     int32_t p = 0;
     if (!ReadInt(p)) return false;
     stream.Seek(-4, soFromCurrent);
@@ -275,6 +274,13 @@ int32_t TPvPageList::LastPageHeld() {
     return highest;
 }
 
+// A walk that ends without page n stays at the start of the last record it
+// reached, so that the next walk begins at a record again and not inside one.
+bool TPvPageList::StopAt(int32_t recordStart) {
+    Stream().SetPosition(recordStart);
+    return false;
+}
+
 bool TPvPageList::WalkForward(int32_t n) {
     TPvStream& stream = Stream();
     const int32_t size = stream.Size();
@@ -287,7 +293,7 @@ bool TPvPageList::WalkForward(int32_t n) {
             return true;
         }
         int32_t next = 0;
-        if (moves >= StoredPages || !ReadInt(next) || next <= start || next >= size) return false;
+        if (moves >= StoredPages || !ReadInt(next) || next <= start || next >= size) return StopAt(start);
         stream.SetPosition(next);
         ++WalkMoves;
     }
@@ -303,10 +309,10 @@ bool TPvPageList::WalkBackward(int32_t n) {
             stream.SetPosition(start);
             return true;
         }
-        if (moves >= StoredPages || start <= FirstRecord) return false;
+        if (moves >= StoredPages || start <= FirstRecord) return StopAt(start);
         stream.SetPosition(start - 4);
         int32_t previous = 0;
-        if (!ReadInt(previous) || previous < FirstRecord || previous >= start) return false;
+        if (!ReadInt(previous) || previous < FirstRecord || previous >= start) return StopAt(start);
         stream.SetPosition(previous);
         ++WalkMoves;
     }

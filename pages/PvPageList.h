@@ -67,7 +67,6 @@ public:
 
     void SeekFirstPage();
     bool SeekLastPage();
-    // Not found: the cursor is left at the first record.
     bool SeekPage(int32_t n);
     // Page n as a new metafile, or none when there is no sound record of it.
     // Errors of the image load pass through. Either way the cursor is left
@@ -108,7 +107,7 @@ private:
     // Whether the record at the cursor carries page number n; the cursor
     // stays.
     bool RecordAtCursorHolds(int32_t n);
-    bool LocatePage(int32_t n);
+    bool StopAt(int32_t recordStart);
     void CheckFirstRecord();
 
     TPvStream& Stream();
