@@ -223,10 +223,15 @@ bool TPvPageList::SeekPage(int32_t n) {
     // The end of the file leads straight to the last record, but only a
     // record that carries the number is that page: a header can count more
     // pages than its file holds.
-    if (n == StoredPages && SeekLastPage() && RecordAtCursorHolds(n)) return true;
-    // From the end the walk begins at the last record, or at the first one
-    // where a file cut short has no last record to find.
-    if (stream.Position() >= stream.Size() && !SeekLastPage()) SeekFirstPage();
+    const bool last = n == StoredPages;
+    if (last && SeekLastPage() && RecordAtCursorHolds(n)) return true;
+    // From the end the walk begins at the last record. Where a file cut
+    // short has none to find, the last page is not there, and any other
+    // page is sought from the first record.
+    if (stream.Position() >= stream.Size() && !SeekLastPage()) {
+        if (last) return false;
+        SeekFirstPage();
+    }
     int32_t p = 0;
     if (!ReadInt(p)) return false;
     stream.Seek(-4, soFromCurrent);

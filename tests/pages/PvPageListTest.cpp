@@ -337,7 +337,7 @@ TEST_F(PvPageListTest, DamagedRecordsGiveNoPageOrTheImageError) {
         {"page 1 read with its next offset at the lowest number", &plain, 132, INT32_MIN, 0, 1, "page"},
         {"previous start pointing forward", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, plain2 + 8, 3, 2, "none"},
         {"previous start inside the header", &plain, static_cast<size_t>(I32(plain, plain2 + 4)) - 4, 100, 3, 2, "none"},
-        {"last record pointing into the header, found from the first", &plain, plain.size() - 4, 127, 0, 3, "page"},
+        {"last record pointing into the header", &plain, plain.size() - 4, 127, 0, 3, "none"},
         {"coded length beyond what its record's bits can hold", &coded, static_cast<size_t>(coded2) + 8, codedInRecord * 8 + 1, 0, 2, "none"},
         {"coded length that the file's bits but not its record's hold", &coded, static_cast<size_t>(coded2) + 8, codedLeft * 8, 0, 2, "none"},
         {"coded length of 2 GB", &coded, static_cast<size_t>(coded2) + 8, 0x7FFFFFFF, 0, 2, "none"},
