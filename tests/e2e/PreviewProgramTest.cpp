@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -321,6 +322,24 @@ TEST_F(PreviewProgramTest, AMissingFileGivesTheMessageBoxAndThePagesStay) {
     session->Keys("Return");
     ASSERT_TRUE(program->WaitForNoDialog(10s));
     EXPECT_EQ(program->ShownMark(), PageMark::SquaresOf(2));
+}
+
+TEST_F(PreviewProgramTest, APipeOrDeviceInAReportFilesPlaceGivesTheOpenErrorAtOnceAndThePagesStay) {
+    LoadFivePages();
+    program->Keys("Next");
+    ASSERT_TRUE(program->WaitForMark(2, 10s));
+    const std::string pipe = run.File("pipe.pvx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {pipe, std::string("/dev/zero")}) {
+        ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, name)) << name;
+        XWindowId box = program->WaitForDialog(10s);
+        ASSERT_NE(box, 0u) << name;
+        const std::string text = session->MessageText(box);
+        EXPECT_NE(text.find("Cannot open file " + name), std::string::npos) << text;
+        session->Keys("Return");
+        ASSERT_TRUE(program->WaitForNoDialog(10s)) << name;
+        EXPECT_EQ(program->ShownMark(), PageMark::SquaresOf(2)) << name;
+    }
 }
 
 TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheFirstFilesPagesAreStillShownPagedAndPrinted) {
