@@ -134,7 +134,7 @@ TFileStream::~TFileStream() {
 
 // Small reads are the fields of a file's records; larger ones (images,
 // blocks of a copy) go straight to the caller's buffer.
-constexpr int32_t ReadAheadBytes = 4096;
+constexpr int32_t ReadAheadBytes = 16384;
 
 int32_t TFileStream::Read(void* buffer, int32_t count) {
     if (count <= 0) return 0;
