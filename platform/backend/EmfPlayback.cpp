@@ -9,6 +9,7 @@
 #include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QRawFont>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/backend/EmfBudget.h"
 #include "platform/backend/EmfCull.h"
 #include "platform/backend/EmfDib.h"
 #include "platform/backend/EmfFonts.h"
@@ -25,24 +27,60 @@
 
 namespace {
 
+// Areas of whole pixels keep their coordinates within this reach, where
+// adding two of them up cannot overflow.
+constexpr int32_t kPixelReach = 1 << 29;
+
+QRectF PixelReach() { return QRectF(-kPixelReach, -kPixelReach, 2.0 * kPixelReach, 2.0 * kPixelReach); }
+
+QRect WholePixels(const QRectF& area) { return area.intersected(PixelReach()).toAlignedRect(); }
+
+bool WithinReach(const QRectF& area) {
+    return std::abs(area.left()) <= kPixelReach && std::abs(area.right()) <= kPixelReach &&
+           std::abs(area.top()) <= kPixelReach && std::abs(area.bottom()) <= kPixelReach;
+}
+
 // A clipping area in pixels of the reference device; inactive is no
 // clipping at all. A single rectangle is kept as such, the common case
-// that the toolkit clips to fastest.
+// that the toolkit clips to fastest; an area of whole pixels, as regions
+// and clipping rectangles make, as a set of rectangles, which combine in
+// time that grows with their number, where general outlines take far more.
 struct Clip {
     bool active = false;
     std::optional<QRectF> rect;
-    QPainterPath area;
+    std::optional<QRegion> pixels;
+    QPainterPath area;  // of a rectangle or an outline
 
     void Set(const QPainterPath& path) {
         active = true;
         area = path;
         rect.reset();
+        pixels.reset();
     }
     void SetRect(const QRectF& box) {
         active = true;
         rect = box;
+        pixels.reset();
         area = QPainterPath();
         area.addRect(box);
+    }
+    void SetPixels(const QRegion& region) {
+        active = true;
+        pixels = region;
+        rect.reset();
+        area = QPainterPath();
+    }
+    QPainterPath Area() const {
+        if (!pixels) return area;
+        QPainterPath path;
+        path.addRegion(*pixels);
+        return path;
+    }
+    // The area as whole pixels, where it is made of them.
+    std::optional<QRegion> Pixels() const {
+        if (pixels) return pixels;
+        if (rect && WithinReach(*rect) && QRectF(rect->toRect()) == *rect) return QRegion(rect->toRect());
+        return std::nullopt;
     }
 };
 
@@ -277,8 +315,11 @@ struct EmfPlayback::State {
     bool SetRop(QColor& color);
     void EndRop();
     void DrawShape(const QPainterPath& device, bool fill, bool stroke, bool openEnds, bool fillOffset);
+    bool WithinFillBudget(const QRectF& device);
+    double fillAreaLeft_;  // of the budget of fills, in target pixels
     void FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset);
     void StrokeDevice(const QPainterPath& device, bool openEnds);
+    QPainterPath WithinDashBudget(const QPainterPath& device, const QPen& pen);
     void Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color);
     bool StraightRun(const QPainterPath& device, double width, Qt::PenCapStyle cap, QColor color);
     bool StraightRun(QPointF a, QPointF b, double width, Qt::PenCapStyle cap, QColor color);
@@ -306,12 +347,15 @@ struct EmfPlayback::State {
     // Clipping
     QPainterPath Everything() const;
     void Combine(Clip& clip, const QPainterPath& region, uint32_t mode);
+    void Combine(Clip& clip, const QRegion& region, uint32_t mode);
     void ClipRect(const U_RECTL& box, bool exclude);
-    std::optional<QPainterPath> Region(const EmfRecordView& r, size_t at, uint32_t bytes);
+    std::optional<QRegion> Region(const EmfRecordView& r, size_t at, uint32_t bytes);
+    void FillRegion(const EmfRecordView& r);
 
     // Text
     PreparedFont& FontFor(double em, double cell, double widthScale, double aspect);
     bool MayFallBack(PreparedFont& prepared, char32_t sign);
+    double letterAreaLeft_;  // of the budget of letters, in target pixels
     int fallingBack_ = 0;                      // fonts whose missing signs came from other fonts
     std::set<QChar::Script> fallbackScripts_;  // the scripts of those signs
     using FontKey = std::tuple<QString, int, int, int, bool, double, double, double, double>;
@@ -379,6 +423,10 @@ EmfPlayback::State::State(QPainter& painter, const EmfImageFacts& facts, const Q
     cullArea_ = f.adjusted(-2, -2, 2, 2);
     const double margin = std::max(f.width(), f.height()) + 16;
     cutArea_ = f.adjusted(-margin, -margin, margin, margin);
+    const QRectF onTarget = toTarget_.mapRect(f);
+    const double budgetArea = std::max(onTarget.width() * onTarget.height(), kLeastBudgetTarget);
+    letterAreaLeft_ = kMaxLetterAreaPerTarget * budgetArea;
+    fillAreaLeft_ = kMaxFillAreaPerTarget * budgetArea;
     painter_.save();
     painter_.setTransform(toTarget_);
     painter_.setClipRect(f, Qt::IntersectClip);
@@ -447,7 +495,7 @@ void EmfPlayback::State::ApplyClip() {
         if (clip->rect)
             painter_.setClipRect(*clip->rect, Qt::IntersectClip);
         else
-            painter_.setClipPath(clip->area, Qt::IntersectClip);
+            painter_.setClipPath(clip->Area(), Qt::IntersectClip);
     }
     // Lines and shapes cover whole pixels, as on the system that recorded
     // them, which also spares the rasteriser its coverage sums; letters
@@ -519,10 +567,26 @@ void EmfPlayback::State::DrawShape(const QPainterPath& device, bool fill, bool s
     const bool brush = fill && dc_.brush.kind != EmfBrush::Null;
     if (!pen && !brush) return;
     const double reach = (pen ? PenDeviceWidth() : 0) / 2 + 2;
-    if (!Meets(device.controlPointRect().adjusted(-reach, -reach, reach, reach), cullArea_)) return;
+    const QRectF bounds = device.controlPointRect();
+    if (!Meets(bounds.adjusted(-reach, -reach, reach, reach), cullArea_)) return;
+    if (brush && !WithinFillBudget(bounds)) return;
     if (!Prepare()) return;
     if (brush) FillDevice(device, dc_.brush, fillOffset);
     if (pen) StrokeDevice(device, openEnds);
+}
+
+// Whether a fill of the device area keeps within the budget of fills,
+// which it then takes from; once the budget is spent, later fills are left
+// out too.
+bool EmfPlayback::State::WithinFillBudget(const QRectF& device) {
+    const QRectF shown = toTarget_.mapRect(device.intersected(cullArea_));
+    const double area = shown.width() * shown.height();
+    if (!(area <= fillAreaLeft_)) {
+        fillAreaLeft_ = 0;
+        return false;
+    }
+    fillAreaLeft_ -= area;
+    return true;
 }
 
 void EmfPlayback::State::FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset) {
@@ -612,8 +676,24 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     // one start half its width above and left of them.
     const double centre = std::lround(width) % 2 ? 0.5 : 0;
     painter_.setTransform(toTarget_);
-    painter_.strokePath(cut.translated(centre, centre), qpen);
+    painter_.strokePath(WithinDashBudget(cut, qpen).translated(centre, centre), qpen);
     EndRop();
+}
+
+// The stroke up to where its dashes reach the budget: fewer the wider the
+// pen, as each dash costs the rasteriser its width on the target.
+QPainterPath EmfPlayback::State::WithinDashBudget(const QPainterPath& device, const QPen& pen) {
+    if (pen.style() != Qt::CustomDashLine) return device;
+    const QList<qreal> pattern = pen.dashPattern();
+    double period = 0;
+    for (qreal length : pattern) period += length;
+    period *= pen.widthF();
+    const double dashesPerPeriod = static_cast<double>(pattern.size() / 2);
+    if (period <= 0 || dashesPerPeriod == 0) return device;
+    const double dashes =
+        std::min(kMaxDashesPerStroke, kMaxDashPixelsPerStroke / std::max(1.0, pen.widthF() * targetScale_));
+    const double reach = dashes / dashesPerPeriod * period;
+    return device.length() > reach ? LeadingLength(device, reach) : device;
 }
 
 // A single horizontal or vertical line of a solid pen, the common case of
@@ -1090,7 +1170,7 @@ QPainterPath EmfPlayback::State::Everything() const {
 }
 
 void EmfPlayback::State::Combine(Clip& clip, const QPainterPath& region, uint32_t mode) {
-    const QPainterPath current = clip.active ? clip.area : Everything();
+    const QPainterPath current = clip.active ? clip.Area() : Everything();
     switch (mode) {
         case U_RGN_AND:
             clip.Set(current.intersected(region));
@@ -1110,6 +1190,43 @@ void EmfPlayback::State::Combine(Clip& clip, const QPainterPath& region, uint32_
         default:
             return;
     }
+    clipDirty_ = true;
+}
+
+// Areas of whole pixels combine as sets of rectangles; with an outline, as
+// outlines. Two sets within the budget of rectangles can make many more
+// where they cross: a combination past twice the budget leaves the clip as
+// it was.
+void EmfPlayback::State::Combine(Clip& clip, const QRegion& region, uint32_t mode) {
+    const std::optional<QRegion> current = clip.active ? clip.Pixels() : QRegion(WholePixels(cutArea_));
+    if (!current) {
+        QPainterPath outline;
+        outline.addRegion(region);
+        Combine(clip, outline, mode);
+        return;
+    }
+    QRegion combined;
+    switch (mode) {
+        case U_RGN_AND:
+            combined = current->intersected(region);
+            break;
+        case U_RGN_OR:
+            combined = clip.active ? current->united(region) : *current;
+            break;
+        case U_RGN_XOR:
+            combined = current->xored(region);
+            break;
+        case U_RGN_DIFF:
+            combined = current->subtracted(region);
+            break;
+        case U_RGN_COPY:
+            combined = region;
+            break;
+        default:
+            return;
+    }
+    if (combined.rectCount() > 2 * kMaxRegionRects) return;
+    clip.SetPixels(combined);
     clipDirty_ = true;
 }
 
@@ -1133,23 +1250,85 @@ void EmfPlayback::State::ClipRect(const U_RECTL& box, bool exclude) {
         clipDirty_ = true;
         return;
     }
+    if (rect) {
+        Combine(clip, QRegion(WholePixels(rect->intersected(cutArea_))), exclude ? U_RGN_DIFF : U_RGN_AND);
+        return;
+    }
     Combine(clip, region, exclude ? U_RGN_DIFF : U_RGN_AND);
 }
 
-// A region's rectangles, each in the record's own units.
-std::optional<QPainterPath> EmfPlayback::State::Region(const EmfRecordView& r, size_t at, uint32_t bytes) {
+// A region's rectangles, each in the record's own units, as a set of them:
+// from the first, as many as keep within the budget of rectangles.
+// Coordinates are kept where adding them up cannot overflow.
+std::optional<QRegion> EmfPlayback::State::Region(const EmfRecordView& r, size_t at, uint32_t bytes) {
     const auto header = r.Get<U_RGNDATAHEADER>(at);
     if (!header || bytes < sizeof(U_RGNDATAHEADER)) return std::nullopt;
     const uint64_t rectsAt = at + sizeof(U_RGNDATAHEADER);
     const uint64_t count = std::min<uint64_t>(header->nCount, (bytes - sizeof(U_RGNDATAHEADER)) / sizeof(U_RECTL));
     if (!r.Holds(rectsAt, count * sizeof(U_RECTL))) return std::nullopt;
-    QPainterPath region;
-    region.setFillRule(Qt::WindingFill);
+    constexpr int32_t kReach = kPixelReach;
+    std::vector<QRect> rects;
+    rects.reserve(static_cast<size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
         const auto box = r.At<U_RECTL>(rectsAt + i * sizeof(U_RECTL));
-        region.addRect(Ordered(box.left, box.top, box.right, box.bottom));
+        const int32_t l = std::clamp(std::min(box.left, box.right), -kReach, kReach);
+        const int32_t rr = std::clamp(std::max(box.left, box.right), -kReach, kReach);
+        const int32_t t = std::clamp(std::min(box.top, box.bottom), -kReach, kReach);
+        const int32_t b = std::clamp(std::max(box.top, box.bottom), -kReach, kReach);
+        if (rr > l && b > t) rects.emplace_back(l, t, rr - l, b - t);
     }
-    return region;
+    return RegionOf(rects, kMaxRegionRects);
+}
+
+// A region's fill, frame, paint or inversion, its rectangles in logical
+// units.
+void EmfPlayback::State::FillRegion(const EmfRecordView& r) {
+    const uint32_t t = r.Type();
+    const auto bytes = r.Get<uint32_t>(offsetof(U_EMRFILLRGN, cbRgnData));
+    if (!bytes) return;
+    const size_t at = t == U_EMR_FILLRGN    ? offsetof(U_EMRFILLRGN, RgnData)
+                      : t == U_EMR_FRAMERGN ? offsetof(U_EMRFRAMERGN, RgnData)
+                                            : offsetof(U_EMRINVERTRGN, RgnData);
+    std::optional<QRegion> region = Region(r, at, *bytes);
+    if (!region || inPath_) return;
+    EmfBrush brush = dc_.brush;
+    if (t == U_EMR_FILLRGN || t == U_EMR_FRAMERGN) {
+        const auto index = r.Get<uint32_t>(offsetof(U_EMRFILLRGN, ihBrush));
+        std::optional<EmfObject> object;
+        if (index && (*index & U_STOCK_OBJECT))
+            object = StockObject(*index);
+        else if (index && *index < objects_.size())
+            object = objects_[*index];
+        const auto* chosen = object ? std::get_if<EmfBrush>(&*object) : nullptr;
+        if (!chosen) return;
+        brush = *chosen;
+    }
+    if (t == U_EMR_FRAMERGN) {
+        // The frame is what the region loses when each side moves in by
+        // the stroke's width and height.
+        const auto stroke = r.Get<U_SIZEL>(offsetof(U_EMRFRAMERGN, szlStroke));
+        const int w = stroke ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{stroke->cx}), 1 << 29)) : 1;
+        const int h = stroke ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{stroke->cy}), 1 << 29)) : 1;
+        const QRegion inner = region->translated(-w, 0)
+                                  .intersected(region->translated(w, 0))
+                                  .intersected(region->translated(0, -h))
+                                  .intersected(region->translated(0, h));
+        region = region->subtracted(inner);
+    }
+    QPainterPath logical;
+    logical.addRegion(*region);
+    const QPainterPath device = Device(logical);
+    const QRectF bounds = device.controlPointRect();
+    if (!Meets(bounds, cullArea_) || !WithinFillBudget(bounds) || !Prepare()) return;
+    if (t == U_EMR_INVERTRGN) {
+        if (!raster_) return;
+        painter_.setTransform(toTarget_);
+        painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter_.fillPath(CutToArea(device, cutArea_, true), Qt::black);
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+    FillDevice(device, brush, false);
 }
 
 // ---- Objects -------------------------------------------------------------
@@ -1551,10 +1730,13 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
         glyphs.reserve(static_cast<qsizetype>(signs.size()));
         glyphPositions.reserve(static_cast<qsizetype>(signs.size()));
         const bool allInside = Within(onTarget, visible);
+        const double letterCost = std::max(letterSize * letterSize, kLeastLetterArea);
         for (size_t i = 0; i < signs.size(); ++i) {
             const QRectF letter(x0 + positions[i], baseline + lifts[i] - ascent,
                                 std::max(positions[i + 1] - positions[i], ascent), ascent + descent);
             if (!allInside && !Meets(frame.mapRect(letter), visible)) continue;
+            if (letterAreaLeft_ < letterCost) break;
+            letterAreaLeft_ -= letterCost;
             const QPointF at((x0 + positions[i]) * inv, (baseline + lifts[i]) * inv);
             if (indexes[i] != 0) {
                 glyphs.append(indexes[i]);
@@ -2283,18 +2465,15 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
             DrawShape(path, fill, stroke, false, false);
             return;
         }
-        case U_EMR_FLATTENPATH: {
-            QPainterPath flat;
-            for (const QPolygonF& figure : path_.toSubpathPolygons()) flat.addPolygon(figure);
-            path_ = flat;
+        case U_EMR_FLATTENPATH:
+            path_ = FlattenedWithin(path_, kMaxFlatPathElements);
             return;
-        }
         case U_EMR_WIDENPATH: {
             QPainterPathStroker stroker;
             stroker.setWidth(std::max(1.0, PenDeviceWidth()));
             stroker.setCapStyle(dc_.pen.cap);
             stroker.setJoinStyle(dc_.pen.join);
-            path_ = stroker.createStroke(CutToArea(path_, cutArea_, false));
+            path_ = WidenedWithin(CutToArea(path_, cutArea_, false), stroker, kMaxWidenedPathElements);
             return;
         }
         case U_EMR_SELECTCLIPPATH:
@@ -2325,9 +2504,8 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
             }
             // The region is in device pixels.
             if (const auto region = Region(r, offsetof(U_EMREXTSELECTCLIPRGN, RgnData), *bytes)) {
-                const QRectF bounds = region->boundingRect();
-                if (*mode == U_RGN_COPY && region->elementCount() == 5) {
-                    dc_.clip.SetRect(bounds);
+                if (*mode == U_RGN_COPY && region->rectCount() == 1) {
+                    dc_.clip.SetRect(QRectF(region->boundingRect()));
                     clipDirty_ = true;
                 } else {
                     Combine(dc_.clip, *region, *mode);
@@ -2341,15 +2519,19 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
                 const QPointF d = t.map(*p) - t.map(QPointF(0, 0));
                 if (dc_.clip.rect)
                     dc_.clip.SetRect(dc_.clip.rect->translated(d));
+                else if (dc_.clip.pixels && WithinReach(QRectF(d, d)) && d == d.toPoint())
+                    dc_.clip.SetPixels(dc_.clip.pixels->translated(d.toPoint()).intersected(WholePixels(PixelReach())));
                 else
-                    dc_.clip.Set(dc_.clip.area.translated(d));
+                    dc_.clip.Set(dc_.clip.Area().translated(d));
                 clipDirty_ = true;
             }
             return;
         case U_EMR_SETMETARGN:
             if (dc_.clip.active) {
-                if (dc_.meta.active)
-                    Combine(dc_.meta, dc_.clip.area, U_RGN_AND);
+                if (dc_.meta.active && dc_.clip.Pixels())
+                    Combine(dc_.meta, *dc_.clip.Pixels(), U_RGN_AND);
+                else if (dc_.meta.active)
+                    Combine(dc_.meta, dc_.clip.Area(), U_RGN_AND);
                 else
                     dc_.meta = dc_.clip;
             }
@@ -2361,54 +2543,9 @@ void EmfPlayback::State::Play(const EmfRecordView& r, size_t offset) {
         case U_EMR_FILLRGN:
         case U_EMR_FRAMERGN:
         case U_EMR_PAINTRGN:
-        case U_EMR_INVERTRGN: {
-            const uint32_t t = r.Type();
-            const auto bytes = u32(offsetof(U_EMRFILLRGN, cbRgnData));
-            if (!bytes) return;
-            const size_t at = t == U_EMR_FILLRGN    ? offsetof(U_EMRFILLRGN, RgnData)
-                              : t == U_EMR_FRAMERGN ? offsetof(U_EMRFRAMERGN, RgnData)
-                                                    : offsetof(U_EMRINVERTRGN, RgnData);
-            const auto region = Region(r, at, *bytes);
-            if (!region || inPath_) return;
-            const QPainterPath device = Device(*region).simplified();
-            EmfBrush brush = dc_.brush;
-            if (t == U_EMR_FILLRGN || t == U_EMR_FRAMERGN) {
-                const auto index = u32(offsetof(U_EMRFILLRGN, ihBrush));
-                std::optional<EmfObject> object;
-                if (index && (*index & U_STOCK_OBJECT))
-                    object = StockObject(*index);
-                else if (index && *index < objects_.size())
-                    object = objects_[*index];
-                const auto* chosen = object ? std::get_if<EmfBrush>(&*object) : nullptr;
-                if (!chosen) return;
-                brush = *chosen;
-            }
-            if (!Meets(device.controlPointRect(), cullArea_) || !Prepare()) return;
-            if (t == U_EMR_INVERTRGN) {
-                if (!raster_) return;
-                painter_.setTransform(toTarget_);
-                painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
-                painter_.fillPath(CutToArea(device, cutArea_, true), Qt::black);
-                painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                return;
-            }
-            if (t == U_EMR_FRAMERGN) {
-                const auto stroke = r.Get<U_SIZEL>(offsetof(U_EMRFRAMERGN, szlStroke));
-                const QTransform tr = ToDevice();
-                const double w = stroke ? std::abs(stroke->cx * tr.m11()) : 1,
-                             h = stroke ? std::abs(stroke->cy * tr.m22()) : 1;
-                QPainterPath inner = device;
-                QPainterPath shrunk;
-                for (const QPolygonF& figure : device.toFillPolygons()) {
-                    const QRectF b = figure.boundingRect().adjusted(w, h, -w, -h);
-                    if (b.width() > 0 && b.height() > 0) shrunk.addRect(b);
-                }
-                FillDevice(inner.subtracted(shrunk), brush, false);
-                return;
-            }
-            FillDevice(device, brush, false);
+        case U_EMR_INVERTRGN:
+            FillRegion(r);
             return;
-        }
 
         // Text
         case U_EMR_EXTTEXTOUTW:

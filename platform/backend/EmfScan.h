@@ -27,10 +27,12 @@ T ScannedField(const std::vector<uint8_t>& bytes, size_t offset) {
 // What one image may cost to draw; beyond it the image draws nothing. A
 // report page holds a few thousand records and the largest real-world
 // images seen some twenty thousand, which the player draws in tens of
-// milliseconds; this keeps one drawing well under seconds. The byte bound
-// leaves room for embedded pictures. Geometry far outside the frame does
-// not count against an image: the player cuts it to the frame's
-// surroundings before it reaches the rasteriser.
+// milliseconds. With the player's budgets for what each figure may cost
+// (EmfBudget.h), as many records as this draw in well under two seconds,
+// even when each fills the whole frame. The byte bound leaves room for
+// embedded pictures. Geometry far outside the frame does not count against
+// an image: the player cuts it to the frame's surroundings before it
+// reaches the rasteriser.
 inline constexpr size_t kMaxDrawnImageBytes = 64u << 20;
 inline constexpr uint32_t kMaxDrawnRecords = 100000;
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pages of a few kilobytes whose figures once cost the player seconds or
+// gigabytes to draw, recorded on a reference device the size of an A4 page
+// at 96 pixels per inch. The tests check what still shows of each, the
+// benchmarks time them, and the draw fuzzer starts from them.
+struct CostlyFigurePage {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+inline constexpr int32_t kCostlyPageWidth = 794;
+inline constexpr int32_t kCostlyPageHeight = 1123;
+
+// A rectangle path widened again and again, then filled.
+std::vector<uint8_t> WidenedRectanglePath(int widenings = 11);
+// A pen 800 pixels wide whose user style is one-pixel dashes and gaps,
+// along a zigzag of 100 points running to and fro across the page from
+// its top to its bottom.
+std::vector<uint8_t> DenselyDashedWidePen();
+// 2000 letters about 1000 pixels tall, all at one spot.
+std::vector<uint8_t> TallLettersOnOneSpot();
+// One region of 300 rows and 300 columns crossing each other, filled; or
+// made the clip with the exclusive-or mode, and the page filled through it.
+std::vector<uint8_t> CrossingRegionFilled();
+std::vector<uint8_t> CrossingRegionClip();
+// Rectangles up to the record cap, each over the whole frame.
+std::vector<uint8_t> RectanglesOverTheFrame(int count = 99000);
+
+std::vector<CostlyFigurePage> CostlyFigurePages();
