@@ -1569,6 +1569,16 @@ static bool LettersShow(const QTransform& toDevice, double ascent) {
     return thinnest >= 1 && Finite(thinnest) && Finite(largest * ascent);
 }
 
+// Letters widened (by their font's width and the mapping together) to
+// many times their height show as bars; the toolkit's glyph cache, which
+// judges a letter by its height, then renders glyphs wider than it can and
+// copies from a bitmap it never made. Such letters are left out.
+static bool ShapelyLetters(const QTransform& frame, double width, double height) {
+    const QPointF origin = frame.map(QPointF(0, 0));
+    const QPointF along = frame.map(QPointF(width, 0)) - origin, up = frame.map(QPointF(0, height)) - origin;
+    return std::hypot(along.x(), along.y()) <= 16 * std::hypot(up.x(), up.y());
+}
+
 // The text in a frame of its own: x along the baseline, y down, in pixels
 // of the target at the font's size; the reference point at the origin.
 void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, const std::vector<double>& advances,
@@ -1719,7 +1729,8 @@ void EmfPlayback::State::DrawText(QPointF reference, const QString& recorded, co
     const double largest = std::max(visible.width(), visible.height());
     const QRectF letterSquare = frame.mapRect(QRectF(0, 0, ascent + descent, ascent + descent));
     const double letterSize = std::max(letterSquare.width(), letterSquare.height());
-    if (LettersShow(frame, metrics.ascent()) && letterSize < 4 * largest + 64) {
+    if (LettersShow(frame, metrics.ascent()) && letterSize < 4 * largest + 64 &&
+        ShapelyLetters(frame, metrics.averageCharWidth() * scale, ascent + descent)) {
         painter_.setPen(dc_.textColor);
         painter_.setFont(text.font);
         if (scale != 1) painter_.setTransform(QTransform::fromScale(scale, scale) * frame);

@@ -85,6 +85,29 @@ TEST(MetafileDamageTest, FontOfAnyHeightDraws) {
     }
 }
 
+// A font record's average width widens its letters, and a target much
+// wider than the frame widens them further: letters widened into long bars
+// once made the toolkit's glyph cache read from a bitmap it never made.
+TEST(MetafileDamageTest, FontOfAnyWidthDrawsOnAPageAndAStrip) {
+    const std::vector<uint8_t> recorded = RecordedText();
+    const size_t font = FirstRecord(recorded, kCreateFontRecord);
+    ASSERT_LT(font, recorded.size());
+    const size_t widthField = font + 16;  // after the height
+    for (int32_t width : {300, 7995392, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+        SCOPED_TRACE(width);
+        std::vector<uint8_t> bytes = recorded;
+        std::memcpy(bytes.data() + widthField, &width, sizeof width);
+        TMetafile metafile;
+        metafile.SetBytes(bytes);
+        for (auto [w, h] : {std::pair{794, 1123}, {794, 40}}) {
+            TBitmap bitmap;
+            bitmap.SetSize(w, h);
+            bitmap.Canvas()->StretchDraw(Rect(0, 0, w, h), metafile);
+        }
+        EXPECT_NE(metafile.Picture(), nullptr);
+    }
+}
+
 // Images with text given as glyph indexes, after a face with letters no
 // Latin face has was looked for, once aborted the program when the next
 // such image was drawn.
