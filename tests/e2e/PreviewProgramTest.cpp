@@ -31,15 +31,22 @@ std::string Contents(const std::string& path) {
 
 // A4 pages recorded by a page run, each with its mark and its number as
 // text, saved as a report file.
-void RecordPages(const std::string& fileName, int pages, TPrinterOrientation orientation = poPortrait) {
+// Lines of small print below it make a page that takes a while to print,
+// as a real report's page does.
+void RecordPages(const std::string& fileName, int pages, TPrinterOrientation orientation = poPortrait,
+                 int lines = 0) {
     ScriptedPrintDriver& driver = InstallScriptedPrintDriver();
     driver.Add("Office").DeviceMode = MakeDeviceMode(DM_PAPERSIZE | DM_COPIES | DM_ORIENTATION);
     TPvPrinter recorder;
     recorder.SetPaperOrientation(orientation);
-    RunPages(recorder, pages, [&recorder](TCanvas& canvas, int page) {
+    RunPages(recorder, pages, [&recorder, lines](TCanvas& canvas, int page) {
         PageMark::Draw(canvas, page, [&recorder](int tenths) { return recorder.ToDeviceX(tenths); });
         canvas.Font.Height = recorder.ToDeviceHeight(60);
         canvas.TextOut(recorder.ToDeviceX(200), recorder.ToDeviceY(500), "Page " + std::to_string(page));
+        canvas.Font.Height = recorder.ToDeviceHeight(30);
+        for (int line = 0; line < lines; ++line)
+            canvas.TextOut(recorder.ToDeviceX(200), recorder.ToDeviceY(700 + 40 * line),
+                           "Line " + std::to_string(line) + " of the page's small print, with its figures 1234567890");
     });
     recorder.SaveReportFile(fileName);
     SetPrintDriver(nullptr);
@@ -64,7 +71,7 @@ protected:
         RecordPages(folder->File("two.pvx"), 2);
         RecordPages(folder->File("seven.pvx"), 7);
         RecordPages(folder->File("landscape.pvx"), 2, poLandscape);
-        RecordPages(folder->File("four-hundred.pvx"), 400);
+        RecordPages(folder->File("four-hundred.pvx"), 400, poPortrait, 50);
     }
     static void TearDownTestSuite() {
         delete folder;
@@ -405,6 +412,53 @@ TEST_F(PreviewProgramTest, AtZoomToFitALandscapeReportLoadedAfterAPortraitOneSho
     EXPECT_NEAR(static_cast<double>(paper->Width) / paper->Height, 1123.0 / 794.0, 0.02);
 }
 
+namespace {
+
+// The text of each page of a PDF, from one run of the converter: its pages
+// stand apart at form feeds.
+std::vector<std::string> PdfPageTexts(const std::string& pdf) {
+    std::string text = CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+    std::vector<std::string> pages(1);
+    for (char c : text) {
+        if (c == '\f')
+            pages.emplace_back();
+        else
+            pages.back() += c;
+    }
+    if (pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+}  // namespace
+
+TEST_F(PreviewProgramTest, SigtermDuringAPrintSendsThePagesDrawnSoFarAndEndsTheProgram) {
+    if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
+    CupsQueueTurn turn(queue);
+    std::filesystem::remove(queue.OutputFile);
+    LocateToolBar();
+    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, folder->File("four-hundred.pvx")));
+    ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    program->Press(Tool::Print);
+    // The job's sheets are drawn into a file of the temporary folder.
+    ASSERT_TRUE(WaitFor(10s, [&] {
+        for (const std::string& name : program->TemporaryFiles())
+            if (name.rfind("pagivex-job", 0) == 0) return true;
+        return false;
+    }));
+    program->Process().Signal(SIGTERM);
+    ExpectEndsWithCodeZeroAndNoPageFile();
+    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+    const int sheets = PdfPageCount(queue.OutputFile);
+    EXPECT_GE(sheets, 1);
+    EXPECT_LT(sheets, 400) << "the job did not stop";
+    // Every sheet sent is a page drawn, the last one too.
+    std::vector<std::string> texts = PdfPageTexts(queue.OutputFile);
+    ASSERT_EQ(texts.size(), static_cast<size_t>(sheets));
+    for (int page = 1; page <= sheets; ++page)
+        EXPECT_NE(texts[page - 1].find("Page " + std::to_string(page) + "\n"), std::string::npos)
+            << page << " of " << sheets << ": " << texts[page - 1];
+}
+
 TEST_F(PreviewProgramTest, EscRightAfterPrintOfFourHundredPagesPrintsThemAllAndThenEndsTheProgram) {
     if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
     CupsQueueTurn turn(queue);
@@ -418,16 +472,8 @@ TEST_F(PreviewProgramTest, EscRightAfterPrintOfFourHundredPagesPrintsThemAllAndT
     EXPECT_EQ(program->TemporaryFiles(), std::vector<std::string>{});
     ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
     ASSERT_EQ(PdfPageCount(queue.OutputFile), 400);
-    // One text for the whole document, its pages apart at form feeds.
-    std::string text = CommandOutput("pdftotext '" + queue.OutputFile + "' - 2>/dev/null");
-    std::vector<std::string> pages(1);
-    for (char c : text) {
-        if (c == '\f')
-            pages.emplace_back();
-        else
-            pages.back() += c;
-    }
-    ASSERT_GE(pages.size(), 400u);
+    std::vector<std::string> pages = PdfPageTexts(queue.OutputFile);
+    ASSERT_EQ(pages.size(), 400u);
     for (int page = 1; page <= 400; ++page) {
         const std::string& shown = pages[page - 1];
         EXPECT_NE(shown.find("Page " + std::to_string(page) + "\n"), std::string::npos) << page << ": " << shown;
