@@ -355,7 +355,7 @@ struct EmfPlayback::State {
     // Text
     PreparedFont& FontFor(double em, double cell, double widthScale, double aspect);
     bool MayFallBack(PreparedFont& prepared, char32_t sign);
-    double letterAreaLeft_;  // of the budget of letters, in target pixels
+    double letterAreaLeft_;                    // of the budget of letters, in target pixels
     int fallingBack_ = 0;                      // fonts whose missing signs came from other fonts
     std::set<QChar::Script> fallbackScripts_;  // the scripts of those signs
     using FontKey = std::tuple<QString, int, int, int, bool, double, double, double, double>;
@@ -372,7 +372,7 @@ struct EmfPlayback::State {
     const EmfBitmap* Bitmap(const EmfRecordView& r, size_t offset, const EmfDibPlace& place, uint8_t use,
                             const QRectF& source, QSizeF shown, const std::function<void(QImage&)>& finish = {});
     const EmfBitmap* Derived(size_t offset, uint8_t use, uint64_t variant, const std::function<EmfBitmap()>& make,
-                             EmfBitmap& unkept);
+                             EmfBitmap* unkept);
     QSizeF Shown(const QRectF& logical);
     EmfBrush PatternBrush(const EmfRecordView& r, size_t offset);
     void Blit(const EmfRecordView& r, size_t offset);
@@ -609,9 +609,9 @@ void EmfPlayback::State::FillDevice(const QPainterPath& device, const EmfBrush& 
                 break;
             }
             // A two-colour pattern takes the text and background colours,
-            // converted once for each pair of them.
+            // converted once for each pair of them; fills of pairs beyond the
+            // page's budget are left out.
             const QRgb text = dc_.textColor.rgb(), back = dc_.backColor.rgb();
-            EmfBitmap unkept;
             const EmfBitmap* coloured = Derived(
                 brush.record, kColouredPattern, uint64_t{text} << 32 | back,
                 [&] {
@@ -621,8 +621,8 @@ void EmfPlayback::State::FillDevice(const QPainterPath& device, const EmfBrush& 
                     pattern.setColor(1, back);
                     return EmfBitmap{pattern, QRectF(pattern.rect()), pattern.size()};
                 },
-                unkept);
-            painter_.fillPath(area, QBrush(coloured->pixels));
+                nullptr);
+            if (coloured) painter_.fillPath(area, QBrush(coloured->pixels));
             break;
         }
         case EmfBrush::Null:
@@ -1792,6 +1792,8 @@ const EmfBitmap* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offse
                                             uint8_t use, const QRectF& source, QSizeF shown,
                                             const std::function<void(QImage&)>& finish) {
     if (place.headerBytes == 0 || source.isEmpty()) return nullptr;
+    const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, use);
+    if (!kept && bitmaps_.Room() == 0) return nullptr;  // the page's budget is spent: left out
     const std::optional<QSize> size = BitmapSize(r, offset, place, use);
     // What of the source lies within the bitmap is what shows at that size.
     const QRectF part = size ? source.normalized().intersected(QRectF(QPointF(0, 0), QSizeF(*size))) : QRectF();
@@ -1803,7 +1805,7 @@ const EmfBitmap* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offse
     const bool whole = part.isEmpty() || part.width() * part.height() <= kWholeBitmapPixels;
     const double scaleX = whole ? 1 : scale(shown.width(), part.width());
     const double scaleY = whole ? 1 : scale(shown.height(), part.height());
-    if (const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, use)) {
+    if (kept) {
         const EmfBitmap& bitmap = kept->bitmap;
         if (bitmap.pixels.isNull()) return nullptr;
         const bool coarser = (bitmap.ScaleX() < 1 && scaleX > bitmap.ScaleX() * 1.01) ||
@@ -1817,7 +1819,7 @@ const EmfBitmap* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offse
         return nullptr;
     }
     const int64_t room = std::min(bitmaps_.Room(), kMaxDibPixels);
-    if (room <= 0) return nullptr;  // the page's budget is spent: left out
+    if (room <= 0) return nullptr;
     const EmfDibRequest request{part.toAlignedRect(), scaleX, scaleY, room};
     std::optional<EmfBitmap> decoded = DecodeDib(r, place, Palette(), request, use == kAlphaBitmap);
     if (!decoded) {
@@ -1827,19 +1829,23 @@ const EmfBitmap* EmfPlayback::State::Bitmap(const EmfRecordView& r, size_t offse
     if (finish) finish(decoded->pixels);
     const bool cut = decoded->pixels.width() < std::ceil(decoded->covers.width() * scaleX) ||
                      decoded->pixels.height() < std::ceil(decoded->covers.height() * scaleY);
-    const EmfBitmaps::Kept* kept = bitmaps_.Keep(offset, use, 0, std::move(*decoded), cut);
+    kept = bitmaps_.Keep(offset, use, 0, std::move(*decoded), cut);
     return kept ? &kept->bitmap : nullptr;
 }
 
-// Work done on a record's bitmaps, made once and kept with them; made for
-// this drawing alone (in unkept) once the page's budget is spent.
+// Work done on a record's bitmaps, made once and kept with them. Once the
+// page's budget is spent it is made for this drawing alone (in unkept),
+// which costs no more than the bitmaps kept for the record; without unkept
+// (work that a page may ask for again and again) it is left out.
 const EmfBitmap* EmfPlayback::State::Derived(size_t offset, uint8_t use, uint64_t variant,
-                                             const std::function<EmfBitmap()>& make, EmfBitmap& unkept) {
+                                             const std::function<EmfBitmap()>& make, EmfBitmap* unkept) {
     if (const EmfBitmaps::Kept* kept = bitmaps_.Find(offset, use, variant)) return &kept->bitmap;
+    if (!unkept && bitmaps_.Room() == 0) return nullptr;
     EmfBitmap made = make();
     if (const EmfBitmaps::Kept* kept = bitmaps_.Keep(offset, use, variant, made)) return &kept->bitmap;
-    unkept = std::move(made);
-    return &unkept;
+    if (!unkept) return nullptr;
+    *unkept = std::move(made);
+    return unkept;
 }
 
 // The size of a logical rectangle on the target, in its pixels.
@@ -1923,7 +1929,7 @@ void EmfPlayback::State::DrawImage(QRectF logical, const EmfBitmap& bitmap, QRec
                          if (rop != kSourceCopyRop) prepared = RasterOpImage(prepared, pattern, rop);
                          return EmfBitmap{prepared, bitmap.covers, bitmap.whole};
                      },
-                     unkept)
+                     &unkept)
                      ->pixels;
         if (mirrorX) from.moveLeft(image->width() - from.right());
         if (mirrorY) from.moveTop(image->height() - from.bottom());
@@ -1996,7 +2002,7 @@ void EmfPlayback::State::Parallelogram(const EmfRecordView& r, size_t offset) {
                 }
                 return EmfBitmap{piece, image->covers, image->whole};
             },
-            unkept);
+            &unkept);
     }
     const QRectF from((part.left() - image->covers.left()) * image->ScaleX(),
                       (part.top() - image->covers.top()) * image->ScaleY(), part.width() * image->ScaleX(),
@@ -2042,7 +2048,7 @@ void EmfPlayback::State::MaskBlit(const EmfRecordView& r, size_t offset) {
             }
             return EmfBitmap{result, image->covers, image->whole};
         },
-        unkept);
+        &unkept);
     DrawImage(dest, *combined, source, kSourceCopyRop, 1, offset);
 }
 
@@ -2138,6 +2144,7 @@ void EmfPlayback::State::Blit(const EmfRecordView& r, size_t offset) {
         return;
     }
     source = source.normalized();
+    if (!bitmaps_.Find(offset, use) && bitmaps_.Room() == 0) return;  // the page's budget is spent: left out
     if (sourceFromBottom) {
         const auto header = r.Get<U_BITMAPINFOHEADER>(place.offHeader);
         const std::optional<QSize> size = BitmapSize(r, offset, place, use);
