@@ -55,10 +55,15 @@ inline constexpr double kLeastBudgetTarget = 794.0 * 1123.0;
 inline constexpr double kMaxLetterAreaPerTarget = 32;
 inline constexpr double kLeastLetterArea = 10 * 10;
 
-// Filled figures of one drawing, by the area of the target they reach:
-// each fill costs the rasteriser its area, whatever lies above it later. A
-// page filling its ground, bands and cells covers a few times its area.
-inline constexpr double kMaxFillAreaPerTarget = 512;
+// Filled and outlined figures of one drawing, by the area of the target
+// they reach: each fill costs the rasteriser its area, whatever lies above
+// it later, and each of its rows about as much as that many pixels more; an
+// outline, each pixel along its box as much as that many filled pixels. A
+// page filling its ground, bands and cells covers a few times its area,
+// its rules and frames some tens of times.
+inline constexpr double kMaxPaintedAreaPerTarget = 512;
+inline constexpr double kFillRowPixels = 64;
+inline constexpr double kOutlinePixelCost = 64;
 
 // Rectangles of a region, as a set of them that do not overlap: the
 // rectangles a record holds may cross each other, and their set then holds

@@ -315,8 +315,8 @@ struct EmfPlayback::State {
     bool SetRop(QColor& color);
     void EndRop();
     void DrawShape(const QPainterPath& device, bool fill, bool stroke, bool openEnds, bool fillOffset);
-    bool WithinFillBudget(const QRectF& device);
-    double fillAreaLeft_;  // of the budget of fills, in target pixels
+    bool WithinPaintBudget(const QRectF& device, bool fill, double penWidth);
+    double paintLeft_;  // of the budget of filled and outlined figures, in target pixels
     void FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset);
     void StrokeDevice(const QPainterPath& device, bool openEnds);
     QPainterPath WithinDashBudget(const QPainterPath& device, const QPen& pen);
@@ -426,7 +426,7 @@ EmfPlayback::State::State(QPainter& painter, const EmfImageFacts& facts, const Q
     const QRectF onTarget = toTarget_.mapRect(f);
     const double budgetArea = std::max(onTarget.width() * onTarget.height(), kLeastBudgetTarget);
     letterAreaLeft_ = kMaxLetterAreaPerTarget * budgetArea;
-    fillAreaLeft_ = kMaxFillAreaPerTarget * budgetArea;
+    paintLeft_ = kMaxPaintedAreaPerTarget * budgetArea;
     painter_.save();
     painter_.setTransform(toTarget_);
     painter_.setClipRect(f, Qt::IntersectClip);
@@ -569,23 +569,25 @@ void EmfPlayback::State::DrawShape(const QPainterPath& device, bool fill, bool s
     const double reach = (pen ? PenDeviceWidth() : 0) / 2 + 2;
     const QRectF bounds = device.controlPointRect();
     if (!Meets(bounds.adjusted(-reach, -reach, reach, reach), cullArea_)) return;
-    if (brush && !WithinFillBudget(bounds)) return;
+    if (!WithinPaintBudget(bounds, brush, pen ? PenDeviceWidth() : -1)) return;
     if (!Prepare()) return;
     if (brush) FillDevice(device, dc_.brush, fillOffset);
     if (pen) StrokeDevice(device, openEnds);
 }
 
-// Whether a fill of the device area keeps within the budget of fills,
-// which it then takes from; once the budget is spent, later fills are left
-// out too.
-bool EmfPlayback::State::WithinFillBudget(const QRectF& device) {
+// Whether a figure filled or outlined (a pen width of zero or more) over
+// the device area keeps within the budget of painting, which it then takes
+// from; once the budget is spent, later figures are left out too.
+bool EmfPlayback::State::WithinPaintBudget(const QRectF& device, bool fill, double penWidth) {
     const QRectF shown = toTarget_.mapRect(device.intersected(cullArea_));
-    const double area = shown.width() * shown.height();
-    if (!(area <= fillAreaLeft_)) {
-        fillAreaLeft_ = 0;
+    double cost = fill ? (shown.width() + kFillRowPixels) * (shown.height() + 1) : 0;
+    if (penWidth >= 0)
+        cost += 2 * (shown.width() + shown.height() + 1) * std::max(1.0, penWidth * targetScale_) * kOutlinePixelCost;
+    if (!(cost <= paintLeft_)) {
+        paintLeft_ = 0;
         return false;
     }
-    fillAreaLeft_ -= area;
+    paintLeft_ -= cost;
     return true;
 }
 
@@ -1319,7 +1321,7 @@ void EmfPlayback::State::FillRegion(const EmfRecordView& r) {
     logical.addRegion(*region);
     const QPainterPath device = Device(logical);
     const QRectF bounds = device.controlPointRect();
-    if (!Meets(bounds, cullArea_) || !WithinFillBudget(bounds) || !Prepare()) return;
+    if (!Meets(bounds, cullArea_) || !WithinPaintBudget(bounds, true, -1) || !Prepare()) return;
     if (t == U_EMR_INVERTRGN) {
         if (!raster_) return;
         painter_.setTransform(toTarget_);
@@ -1441,7 +1443,7 @@ PreparedFont& EmfPlayback::State::FontFor(double em, double cell, double widthSc
     if (f.width != 0) {
         const QFontMetricsF natural(text.font);
         const double average = natural.averageCharWidth() * text.scale;
-        if (average > 0) widthRatio = std::abs(f.width) * widthScale / average;
+        if (average > 0) widthRatio = std::abs(static_cast<double>(f.width)) * widthScale / average;
     }
     if (std::abs(widthRatio - 1) > 0.01)
         text.font.setStretch(std::clamp(static_cast<int>(std::lround(widthRatio * 100)), 1, 4000));

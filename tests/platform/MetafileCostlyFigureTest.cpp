@@ -72,6 +72,14 @@ TEST(MetafileCostlyFigureTest, FirstFiguresOfEachCostlyPageShow) {
          RectanglesOverTheFrame(),
          {{400, 600, kNavy}, {0, 600, kBlack}, {400, 0, kBlack}},
          {}},
+        {"their outlines alone frame it",
+         RectangleOutlinesOverTheFrame(),
+         {{400, 600, clWhite}, {0, 600, kBlack}, {400, 0, kBlack}},
+         {}},
+        {"rectangles on a frame far wider than the page cover its first pixels",
+         RectanglesOnAFrameFarWiderThanThePage(),
+         {{0, 600, kBlack}, {400, 600, clWhite}},
+         {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

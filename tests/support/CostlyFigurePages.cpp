@@ -90,6 +90,20 @@ std::vector<uint8_t> RectanglesOverTheFrame(int count) {
     return image.Finish();
 }
 
+std::vector<uint8_t> RectangleOutlinesOverTheFrame(int count) {
+    EmfBuilder image(kCostlyPageWidth, kCostlyPageHeight);
+    image.Add(U_EMRSELECTOBJECT_set(U_NULL_BRUSH));
+    for (int i = 0; i < count; ++i) image.Rectangle(0, 0, kCostlyPageWidth, kCostlyPageHeight);
+    return image.Finish();
+}
+
+std::vector<uint8_t> RectanglesOnAFrameFarWiderThanThePage(int count) {
+    EmfBuilder image(kCostlyPageWidth * 700, kCostlyPageHeight);
+    image.Brush(kNavy);
+    for (int i = 0; i < count; ++i) image.Rectangle(0, 0, 700, kCostlyPageHeight);
+    return image.Finish();
+}
+
 std::vector<CostlyFigurePage> CostlyFigurePages() {
     return {
         {"widened-path", WidenedRectanglePath()},
@@ -98,5 +112,7 @@ std::vector<CostlyFigurePage> CostlyFigurePages() {
         {"crossing-region-filled", CrossingRegionFilled()},
         {"crossing-region-clip", CrossingRegionClip()},
         {"rectangles-over-frame", RectanglesOverTheFrame()},
+        {"rectangle-outlines-over-frame", RectangleOutlinesOverTheFrame()},
+        {"rectangles-on-far-wider-frame", RectanglesOnAFrameFarWiderThanThePage()},
     };
 }

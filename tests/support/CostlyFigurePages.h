@@ -28,7 +28,11 @@ std::vector<uint8_t> TallLettersOnOneSpot();
 // made the clip with the exclusive-or mode, and the page filled through it.
 std::vector<uint8_t> CrossingRegionFilled();
 std::vector<uint8_t> CrossingRegionClip();
-// Rectangles up to the record cap, each over the whole frame.
+// Rectangles up to the record cap, each over the whole frame; their
+// outlines alone; or each over a strip of a frame hundreds of pages wide,
+// one pixel wide on the page and as tall as it.
 std::vector<uint8_t> RectanglesOverTheFrame(int count = 99000);
+std::vector<uint8_t> RectangleOutlinesOverTheFrame(int count = 99000);
+std::vector<uint8_t> RectanglesOnAFrameFarWiderThanThePage(int count = 99000);
 
 std::vector<CostlyFigurePage> CostlyFigurePages();
