@@ -107,6 +107,19 @@ protected:
         ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
     }
 
+    // Print pressed on the five-page report: the queue gets a job of five
+    // sheets, each with its own page's text.
+    void ExpectPrintPutsTheFivePagesOnTheQueue() {
+        CupsQueueTurn turn(queue);
+        std::filesystem::remove(queue.OutputFile);
+        program->Press(Tool::Print);
+        ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
+        ASSERT_EQ(PdfPageCount(queue.OutputFile), 5);
+        for (int page = 1; page <= 5; ++page)
+            EXPECT_NE(PdfPageText(queue.OutputFile, page).find("Page " + std::to_string(page)), std::string::npos)
+                << page;
+    }
+
     void ExpectEndsWithCodeZeroAndNoPageFile() {
         EXPECT_EQ(program->Process().WaitForExit(20s), 0) << program->LogTail();
         EXPECT_EQ(program->TemporaryFiles(), std::vector<std::string>{});
@@ -236,14 +249,8 @@ TEST_F(PreviewProgramTest, ZoomButtonsShowThePaperAtItsSizeWholeAndAtPageWidth) 
 
 TEST_F(PreviewProgramTest, PrintPutsTheFivePagesOnTheDefaultQueue) {
     if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
-    CupsQueueTurn turn(queue);
-    std::filesystem::remove(queue.OutputFile);
     LoadFivePages();
-    program->Press(Tool::Print);
-    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
-    ASSERT_EQ(PdfPageCount(queue.OutputFile), 5);
-    for (int page = 1; page <= 5; ++page)
-        EXPECT_NE(PdfPageText(queue.OutputFile, page).find("Page " + std::to_string(page)), std::string::npos) << page;
+    ExpectPrintPutsTheFivePagesOnTheQueue();
 }
 
 TEST_F(PreviewProgramTest, ADefaultPrinterThatIsNotInstalledLeavesPrintToTheQueueThatIs) {
@@ -252,12 +259,8 @@ TEST_F(PreviewProgramTest, ADefaultPrinterThatIsNotInstalledLeavesPrintToTheQueu
         *session, run.File("stale"),
         std::map<std::string, std::string>{{"CUPS_SERVER", queue.Server}, {"LPDEST", "gone-away"}});
     ASSERT_TRUE(program->WaitForWindow(30s)) << program->LogTail();
-    CupsQueueTurn turn(queue);
-    std::filesystem::remove(queue.OutputFile);
     LoadFivePages();
-    program->Press(Tool::Print);
-    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
-    EXPECT_EQ(PdfPageCount(queue.OutputFile), 5);
+    ExpectPrintPutsTheFivePagesOnTheQueue();
 }
 
 TEST_F(PreviewProgramTest, SaveReportWritesAByteIdenticalCopy) {
@@ -369,13 +372,7 @@ TEST_F(PreviewProgramTest, ADamagedFileGivesItsErrorAndTheFirstFilesPagesAreStil
     program->Keys("Prior");
     EXPECT_TRUE(program->WaitForMark(4, 10s)) << "shown: " << program->ShownMark();
     if (queue.Name.empty()) return;
-    CupsQueueTurn turn(queue);
-    std::filesystem::remove(queue.OutputFile);
-    program->Press(Tool::Print);
-    ASSERT_TRUE(queue.WaitForOutput()) << queue.LogTail();
-    ASSERT_EQ(PdfPageCount(queue.OutputFile), 5);
-    for (int page = 1; page <= 5; ++page)
-        EXPECT_NE(PdfPageText(queue.OutputFile, page).find("Page " + std::to_string(page)), std::string::npos) << page;
+    ExpectPrintPutsTheFivePagesOnTheQueue();
 }
 
 TEST_F(PreviewProgramTest, PageDownGoesPastADamagedPageFiveToTheLastPage) {
