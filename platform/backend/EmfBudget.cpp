@@ -102,6 +102,34 @@ QPainterPath LeadingLength(const QPainterPath& path, double length) {
     return leading;
 }
 
+std::vector<QPainterPath> PiecesAlong(const QPainterPath& path, double length) {
+    std::vector<QPainterPath> pieces;
+    for (const QPolygonF& figure : path.toSubpathPolygons()) {
+        if (figure.isEmpty()) continue;
+        QPainterPath piece;
+        piece.moveTo(figure.first());
+        double left = length;
+        for (qsizetype i = 1; i < figure.size(); ++i) {
+            QPointF from = figure[i - 1];
+            const QPointF to = figure[i];
+            double along = std::hypot(to.x() - from.x(), to.y() - from.y());
+            while (along > left) {
+                from += (to - from) * (left / along);
+                along -= left;
+                piece.lineTo(from);
+                pieces.push_back(std::move(piece));
+                piece = QPainterPath();
+                piece.moveTo(from);
+                left = length;
+            }
+            left -= along;
+            piece.lineTo(to);
+        }
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 QRegion RegionOf(const std::vector<QRect>& rects, int budget) {
     constexpr size_t kBatch = 256;
     QRegion region;

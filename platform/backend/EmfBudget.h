@@ -43,6 +43,17 @@ QPainterPath FlattenedWithin(const QPainterPath& path, int elements);
 // reaching past it is flattened and ends there, open.
 QPainterPath LeadingLength(const QPainterPath& path, double length);
 
+// Dashes stroked in one go. The rasteriser keeps the edges crossing a row
+// in order, at a cost that grows with the square of their number, so that
+// thousands of dashes piled up on a small spot take seconds as one figure
+// and milliseconds as pieces of a few hundred.
+inline constexpr double kMaxDashesPerPiece = 256;
+
+// The path cut along each figure into pieces of at most the length,
+// measured from the figure's own start, as a dash pattern is: each piece
+// after the first of a figure starts where the pattern starts again.
+std::vector<QPainterPath> PiecesAlong(const QPainterPath& path, double length);
+
 // Budgets by area count pixels of the target, as many times its own area
 // (for a target smaller than an A4 page at 96 pixels per inch, that
 // page's), so that a page keeps what it shows at every zoom.

@@ -320,6 +320,7 @@ struct EmfPlayback::State {
     void FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset);
     void StrokeDevice(const QPainterPath& device, bool openEnds);
     QPainterPath WithinDashBudget(const QPainterPath& device, const QPen& pen);
+    std::vector<QPainterPath> DashPieces(const QPainterPath& device, const QPen& pen);
     void Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color);
     bool StraightRun(const QPainterPath& device, double width, Qt::PenCapStyle cap, QColor color);
     bool StraightRun(QPointF a, QPointF b, double width, Qt::PenCapStyle cap, QColor color);
@@ -678,8 +679,25 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     // one start half its width above and left of them.
     const double centre = std::lround(width) % 2 ? 0.5 : 0;
     painter_.setTransform(toTarget_);
-    painter_.strokePath(WithinDashBudget(cut, qpen).translated(centre, centre), qpen);
+    const QPainterPath stroke = WithinDashBudget(cut, qpen).translated(centre, centre);
+    for (const QPainterPath& piece : DashPieces(stroke, qpen)) painter_.strokePath(piece, qpen);
     EndRop();
+}
+
+// A stroke of many dashes goes to the rasteriser a few hundred dashes at a
+// time. Each piece begins where the pattern begins, so the dashes fall where
+// they would in one stroke; only a raster operation that is no plain paint
+// could tell the pieces' overlaps apart, and only where dashes cross.
+std::vector<QPainterPath> EmfPlayback::State::DashPieces(const QPainterPath& device, const QPen& pen) {
+    if (pen.style() != Qt::CustomDashLine) return {device};
+    const QList<qreal> pattern = pen.dashPattern();
+    double period = 0;
+    for (qreal length : pattern) period += length;
+    period *= pen.widthF();
+    const double dashesPerPeriod = static_cast<double>(pattern.size() / 2);
+    if (period <= 0 || dashesPerPeriod == 0 || device.length() / period * dashesPerPeriod <= kMaxDashesPerPiece)
+        return {device};
+    return PiecesAlong(device, std::max(1.0, std::floor(kMaxDashesPerPiece / dashesPerPeriod)) * period);
 }
 
 // The stroke up to where its dashes reach the budget: fewer the wider the

@@ -121,8 +121,8 @@ TEST(CostlyBitmapPageTest, EachPageDrawsWhatItsBytesHold) {
         for (const char* drawing : {"first drawing", "repaint"}) {
             SCOPED_TRACE(drawing);
             TBitmap bitmap;
-            bitmap.SetSize(kBitmapPageWidth, kBitmapPageHeight);
-            bitmap.Canvas()->StretchDraw(Rect(0, 0, kBitmapPageWidth, kBitmapPageHeight), metafile);
+            bitmap.SetSize(kCostlyPageWidth, kCostlyPageHeight);
+            bitmap.Canvas()->StretchDraw(Rect(0, 0, kCostlyPageWidth, kCostlyPageHeight), metafile);
             for (const Expected& e : test.expected) {
                 if (e.color == kInk)
                     EXPECT_NE(bitmap.Pixel(e.x, e.y), clWhite) << "at " << e.x << ", " << e.y;

@@ -103,7 +103,7 @@ void StretchPicture(EmfBuilder& page, int32_t x, int32_t y, int32_t w, int32_t h
 }  // namespace
 
 std::vector<uint8_t> RunLengthBitmapsOfTwoBytes(int count, bool fourBits) {
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
     for (int i = 0; i < count; ++i) {
         std::vector<uint8_t> runs = OneRun(fourBits);
         const Info info(kRunWidth, kRunHeight, fourBits ? 4 : 8, fourBits ? U_BI_RLE4 : U_BI_RLE8,
@@ -136,31 +136,31 @@ std::vector<uint8_t> RunLengthBitmapsReachingTheirCorners(int count) {
     skip(0, kRunHeight - 8 - 9);
     band();
     runs.insert(runs.end(), {0, 1});
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
     const Info info(kRunWidth, kRunHeight, 8, U_BI_RLE8, static_cast<uint32_t>(runs.size()), kWhiteRed);
     for (int i = 0; i < count; ++i)
-        page.Add(U_EMRSTRETCHDIBITS_set(Box(0, 0, kBitmapPageWidth - 1, kBitmapPageHeight - 1), point32_set(0, 0),
-                                        point32_set(kBitmapPageWidth, kBitmapPageHeight), point32_set(0, 0),
+        page.Add(U_EMRSTRETCHDIBITS_set(Box(0, 0, kCostlyPageWidth - 1, kCostlyPageHeight - 1), point32_set(0, 0),
+                                        point32_set(kCostlyPageWidth, kCostlyPageHeight), point32_set(0, 0),
                                         point32_set(kRunWidth, kRunHeight), U_DIB_RGB_COLORS, 0xCC0020, info.info,
                                         static_cast<uint32_t>(runs.size()), reinterpret_cast<char*>(runs.data())));
     return page.Finish();
 }
 
 std::vector<uint8_t> JpegPicturesAnnouncingHugeSizes() {
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) StretchPicture(page, 10 + 195 * column, 10 + 275 * row, 180, 260);
     return page.Finish();
 }
 
 std::vector<uint8_t> JpegPicturesOverThePage(int count) {
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
-    for (int i = 0; i < count; ++i) StretchPicture(page, 0, 0, kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
+    for (int i = 0; i < count; ++i) StretchPicture(page, 0, 0, kCostlyPageWidth, kCostlyPageHeight);
     return page.Finish();
 }
 
 std::vector<uint8_t> TwoColourPatternFromHugePicture(int rectangles) {
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
     std::vector<uint8_t> jpeg = JpegAnnouncing(kHugePicture, kHugePicture);
     const Info info(kHugePicture, kHugePicture, 0, U_BI_JPEG, static_cast<uint32_t>(jpeg.size()));
     uint32_t brush = 0;
@@ -178,7 +178,7 @@ std::vector<uint8_t> TwoColourPatternFromHugePicture(int rectangles) {
 }
 
 std::vector<uint8_t> MaskBlitsOfHugeRunLengthBitmap(int count) {
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
     const Info mask(32, 1, 1, U_BI_RGB, 4, kBlackWhite);
     const std::vector<uint8_t> maskBits = {0xFF, 0xFF, 0x00, 0x00};
     for (int i = 0; i < count; ++i) {
@@ -198,7 +198,7 @@ std::vector<uint8_t> MaskBlitsOfHugeRunLengthBitmap(int count) {
 }
 
 std::vector<uint8_t> BlitWithOriginAt(EndBlit blit, EndOrigin origin, int32_t value) {
-    EmfBuilder page(kBitmapPageWidth, kBitmapPageHeight);
+    EmfBuilder page(kCostlyPageWidth, kCostlyPageHeight);
     std::vector<uint8_t> red = {0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};  // two rows of two
     const Info info(2, 2, 24, U_BI_RGB, static_cast<uint32_t>(red.size()));
     const Info mask(2, 2, 1, U_BI_RGB, 8, kBlackWhite);
@@ -223,7 +223,7 @@ std::vector<uint8_t> BlitWithOriginAt(EndBlit blit, EndOrigin origin, int32_t va
     return page.Finish();
 }
 
-std::vector<CostlyBitmapPage> CostlyBitmapPages() {
+std::vector<CostlyPage> CostlyBitmapPages() {
     return {
         {"runLengthBitmapsOfTwoBytes", RunLengthBitmapsOfTwoBytes()},
         {"runLengthBitmapsReachingTheirCorners", RunLengthBitmapsReachingTheirCorners()},

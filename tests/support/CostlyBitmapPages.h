@@ -1,22 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-// Pages of a few kilobytes whose bitmaps once cost the player seconds or
-// gigabytes to draw, or whose blits did arithmetic that overflowed,
-// recorded on a reference device the size of an A4 page at 96 pixels per
-// inch, so that a drawing at that size maps one logical unit on one pixel.
-// The tests check what still shows of each, the benchmarks time them, and
-// the draw fuzzer starts from them.
-struct CostlyBitmapPage {
-    std::string name;
-    std::vector<uint8_t> bytes;
-};
+#include "tests/support/CostlyPage.h"
 
-inline constexpr int32_t kBitmapPageWidth = 794;
-inline constexpr int32_t kBitmapPageHeight = 1123;
+// Pages whose bitmaps were the cost, or whose blits did arithmetic that
+// overflowed.
 
 // Run-length bitmaps announcing 8192 x 4096 pixels and holding two bytes:
 // one run of 200 red pixels along the bottom row. Each is drawn one pixel
@@ -52,4 +42,4 @@ enum class EndBlit : uint8_t { Mask, Parallelogram };
 enum class EndOrigin : uint8_t { Source, Mask };
 std::vector<uint8_t> BlitWithOriginAt(EndBlit blit, EndOrigin origin, int32_t value);
 
-std::vector<CostlyBitmapPage> CostlyBitmapPages();
+std::vector<CostlyPage> CostlyBitmapPages();

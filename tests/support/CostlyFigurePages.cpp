@@ -2,7 +2,9 @@
 
 #include <uemf.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/support/EmfBuilder.h"
 
@@ -40,8 +42,11 @@ std::vector<uint8_t> WidenedRectanglePath(int widenings) {
     return image.Finish();
 }
 
-std::vector<uint8_t> DenselyDashedWidePen() {
-    EmfBuilder image(kCostlyPageWidth, kCostlyPageHeight);
+namespace {
+
+// The wide pen of one-pixel dashes selected into the image, then one
+// polyline through the points.
+std::vector<uint8_t> DashedWidePenAlong(EmfBuilder& image, const std::vector<U_POINTL>& points) {
     uint32_t handle = 0;
     U_STYLEENTRY style[2] = {1, 1};
     PU_EXTLOGPEN pen = extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 800, U_BS_SOLID,
@@ -49,11 +54,31 @@ std::vector<uint8_t> DenselyDashedWidePen() {
     image.Add(extcreatepen_set(&handle, static_cast<EMFHANDLES*>(image.Handles()), nullptr, 0, nullptr, pen));
     std::free(pen);
     image.Add(selectobject_set(handle, static_cast<EMFHANDLES*>(image.Handles())));
-    std::vector<U_POINTL> points;
-    for (int32_t i = 0; i < 100; ++i) points.push_back(point32_set(i % 2 ? kCostlyPageWidth : 0, i * 11));
     image.Add(U_EMRPOLYLINE_set(U_RECTL{0, 0, kCostlyPageWidth, kCostlyPageHeight},
                                 static_cast<uint32_t>(points.size()), points.data()));
     return image.Finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> DenselyDashedWidePen() {
+    EmfBuilder image(kCostlyPageWidth, kCostlyPageHeight);
+    std::vector<U_POINTL> points;
+    for (int32_t i = 0; i < 100; ++i) points.push_back(point32_set(i % 2 ? kCostlyPageWidth : 0, i * 11));
+    return DashedWidePenAlong(image, points);
+}
+
+std::vector<uint8_t> DashesPiledOnOneSpot() {
+    EmfBuilder image(kCostlyPageWidth, kCostlyPageHeight);
+    std::vector<U_POINTL> points;
+    for (int32_t i = 0; i < 100; ++i) points.push_back(point32_set(i % 2 ? kCostlyPageWidth : 0, i * 11));
+    points[9].x = 4195098;
+    std::vector<uint8_t> bytes = DashedWidePenAlong(image, points);
+    // The header's frame, in hundredths of a millimetre: some 1.3 km wide
+    // and 30 cm tall.
+    const U_RECTL frame{0, 0, 134238736, 29713};
+    std::memcpy(bytes.data() + offsetof(U_EMRHEADER, rclFrame), &frame, sizeof frame);
+    return bytes;
 }
 
 std::vector<uint8_t> TallLettersOnOneSpot() {
@@ -104,10 +129,11 @@ std::vector<uint8_t> RectanglesOnAFrameFarWiderThanThePage(int count) {
     return image.Finish();
 }
 
-std::vector<CostlyFigurePage> CostlyFigurePages() {
+std::vector<CostlyPage> CostlyFigurePages() {
     return {
         {"widened-path", WidenedRectanglePath()},
         {"dashes-wide-pen", DenselyDashedWidePen()},
+        {"dashes-piled-on-one-spot", DashesPiledOnOneSpot()},
         {"tall-letters", TallLettersOnOneSpot()},
         {"crossing-region-filled", CrossingRegionFilled()},
         {"crossing-region-clip", CrossingRegionClip()},

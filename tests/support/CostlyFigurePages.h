@@ -1,20 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-// Pages of a few kilobytes whose figures once cost the player seconds or
-// gigabytes to draw, recorded on a reference device the size of an A4 page
-// at 96 pixels per inch. The tests check what still shows of each, the
-// benchmarks time them, and the draw fuzzer starts from them.
-struct CostlyFigurePage {
-    std::string name;
-    std::vector<uint8_t> bytes;
-};
+#include "tests/support/CostlyPage.h"
 
-inline constexpr int32_t kCostlyPageWidth = 794;
-inline constexpr int32_t kCostlyPageHeight = 1123;
+// Pages whose paths, strokes, letters, regions or many figures were the
+// cost.
 
 // A rectangle path widened again and again, then filled.
 std::vector<uint8_t> WidenedRectanglePath(int widenings = 11);
@@ -22,6 +14,10 @@ std::vector<uint8_t> WidenedRectanglePath(int widenings = 11);
 // along a zigzag of 100 points running to and fro across the page from
 // its top to its bottom.
 std::vector<uint8_t> DenselyDashedWidePen();
+// The same pen and zigzag, one point of it far to the right, on a frame
+// thousands of times wider than tall: its dashes, ten pixels wide on the
+// page, pile up on a spot of 160 by 90 pixels.
+std::vector<uint8_t> DashesPiledOnOneSpot();
 // 2000 letters about 1000 pixels tall, all at one spot.
 std::vector<uint8_t> TallLettersOnOneSpot();
 // One region of 300 rows and 300 columns crossing each other, filled; or
@@ -35,4 +31,4 @@ std::vector<uint8_t> RectanglesOverTheFrame(int count = 99000);
 std::vector<uint8_t> RectangleOutlinesOverTheFrame(int count = 99000);
 std::vector<uint8_t> RectanglesOnAFrameFarWiderThanThePage(int count = 99000);
 
-std::vector<CostlyFigurePage> CostlyFigurePages();
+std::vector<CostlyPage> CostlyFigurePages();

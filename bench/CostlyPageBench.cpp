@@ -1,5 +1,5 @@
-// Drawing pages of a few kilobytes whose bitmaps once cost seconds or
-// gigabytes: each loaded and drawn on an image of an A4 page at 96 pixels
+// Drawing pages of a few kilobytes whose bitmaps or figures once cost
+// seconds or gigabytes: each loaded and drawn on an image of an A4 page at 96 pixels
 // per inch (794 x 1123, the preview's page at 100 %), first on its own and
 // then as a repaint of a page already drawn, with the peak memory the
 // drawings took beyond what the process held before them.
@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "bench/ProcessMemory.h"
@@ -14,20 +15,18 @@
 #include "platform/classlib/Bitmap.h"
 #include "platform/classlib/Metafile.h"
 #include "tests/support/CostlyBitmapPages.h"
+#include "tests/support/CostlyFigurePages.h"
 
 namespace {
 
-constexpr int32_t kPageWidth = 794;
-constexpr int32_t kPageHeight = 1123;
-
 void Draw(TBitmap& bitmap, const TMetafile& metafile) {
-    bitmap.Canvas()->StretchDraw(Rect(0, 0, kPageWidth, kPageHeight), metafile);
+    bitmap.Canvas()->StretchDraw(Rect(0, 0, kCostlyPageWidth, kCostlyPageHeight), metafile);
     benchmark::DoNotOptimize(bitmap.Pixel(0, 0));  // ends the painting
 }
 
 void FirstDrawing(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     TBitmap bitmap;
-    bitmap.SetSize(kPageWidth, kPageHeight);
+    bitmap.SetSize(kCostlyPageWidth, kCostlyPageHeight);
     const long long before = StatusKilobytes("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     for (auto _ : state) {
@@ -40,7 +39,7 @@ void FirstDrawing(benchmark::State& state, const std::vector<uint8_t>& bytes) {
 
 void Repaint(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     TBitmap bitmap;
-    bitmap.SetSize(kPageWidth, kPageHeight);
+    bitmap.SetSize(kCostlyPageWidth, kCostlyPageHeight);
     TMetafile metafile;
     metafile.SetBytes(bytes);
     Draw(bitmap, metafile);  // drawn once, before timing
@@ -52,8 +51,9 @@ void Repaint(benchmark::State& state, const std::vector<uint8_t>& bytes) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureToolkitApplication();
-    static const std::vector<CostlyBitmapPage> pages = CostlyBitmapPages();
-    for (const CostlyBitmapPage& page : pages) {
+    static std::vector<CostlyPage> pages = CostlyBitmapPages();
+    for (CostlyPage& page : CostlyFigurePages()) pages.push_back(std::move(page));
+    for (const CostlyPage& page : pages) {
         benchmark::RegisterBenchmark(("FirstDrawing/a4/" + page.name).c_str(), FirstDrawing, page.bytes)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
