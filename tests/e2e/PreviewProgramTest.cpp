@@ -101,11 +101,12 @@ protected:
         ASSERT_TRUE(WaitFor(10s, [&] { return program->LocateToolBar(); })) << program->ToolBarProblem();
     }
 
-    void LoadFivePages() {
+    void LoadPages(const std::string& file) {
         LocateToolBar();
-        ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, FivePages()));
+        ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, file));
         ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
     }
+    void LoadFivePages() { LoadPages(FivePages()); }
 
     // Print pressed on the five-page report: the queue gets a job of five
     // sheets, each with its own page's text.
@@ -432,9 +433,7 @@ TEST_F(PreviewProgramTest, SigtermDuringAPrintSendsThePagesDrawnSoFarAndEndsTheP
     if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
     CupsQueueTurn turn(queue);
     std::filesystem::remove(queue.OutputFile);
-    LocateToolBar();
-    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, folder->File("four-hundred.pvx")));
-    ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    LoadPages(folder->File("four-hundred.pvx"));
     program->Press(Tool::Print);
     // The job's sheets are drawn into a file of the temporary folder.
     ASSERT_TRUE(WaitFor(10s, [&] {
@@ -460,9 +459,7 @@ TEST_F(PreviewProgramTest, EscRightAfterPrintOfFourHundredPagesPrintsThemAllAndT
     if (queue.Name.empty()) GTEST_SKIP() << CupsQueue::Absence();
     CupsQueueTurn turn(queue);
     std::filesystem::remove(queue.OutputFile);
-    LocateToolBar();
-    ASSERT_TRUE(program->ChooseFile(Tool::LoadReport, folder->File("four-hundred.pvx")));
-    ASSERT_TRUE(program->WaitForMark(1, 10s)) << "shown: " << program->ShownMark();
+    LoadPages(folder->File("four-hundred.pvx"));
     program->Press(Tool::Print);
     program->Keys("Escape");
     EXPECT_EQ(program->Process().WaitForExit(120s), 0) << program->LogTail();
