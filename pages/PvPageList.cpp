@@ -25,13 +25,6 @@ constexpr int32_t MinimumRecordBytes = 12;
 // Every decoded byte takes at least one code bit.
 constexpr int64_t MostBytesPerCodedByte = 8;
 constexpr int32_t DecodeChunk = 4096;
-// The part of an enhanced image that the load looks at first, and where in
-// it the image's own size stands.
-constexpr int32_t EmfHeaderBytes = 100;
-constexpr size_t EmfSizeOffset = 48;
-constexpr size_t EmfSignatureOffset = 40;
-constexpr uint32_t EmfHeaderType = 1;
-constexpr uint8_t EmfSignature[4] = {0x20, 0x45, 0x4D, 0x46};
 
 template <typename T>
 void Put(uint8_t* header, size_t offset, T value) {
@@ -397,7 +390,7 @@ std::unique_ptr<TMetafile> TPvPageList::ReadCodedPage(int32_t next) {
     {
         TPvStreamBuffer coded(stream, false, codedEnd);
         CoderScope scope(PageCoder, coded, false);
-        const int32_t headerBytes = std::min(uncodedLength, EmfHeaderBytes);
+        const int32_t headerBytes = std::min(uncodedLength, TMetafile::HeaderBytes);
         DecodeInto(image, headerBytes);
         DecodeInto(image, ImageBytesToDecode(image, uncodedLength) - headerBytes);
         coded.Finish();
@@ -426,13 +419,7 @@ void TPvPageList::DecodeInto(TMemoryStream& image, int32_t count) {
 // thus fails the load with the read error it always gave, without the
 // rest being decoded.
 int32_t TPvPageList::ImageBytesToDecode(const TMemoryStream& image, int32_t uncodedLength) {
-    if (uncodedLength <= EmfHeaderBytes) return uncodedLength;
-    const uint8_t* header = image.Memory();
-    uint32_t type = 0;
-    uint32_t announced = 0;
-    std::memcpy(&type, header, sizeof type);
-    std::memcpy(&announced, header + EmfSizeOffset, sizeof announced);
-    const bool enhanced = type == EmfHeaderType && std::memcmp(header + EmfSignatureOffset, EmfSignature, 4) == 0;
-    const int64_t taken = enhanced ? std::max<int64_t>(announced, EmfHeaderBytes + 1) : EmfHeaderBytes + 1;
+    if (uncodedLength <= TMetafile::HeaderBytes) return uncodedLength;
+    const int64_t taken = std::max<int64_t>(TMetafile::AnnouncedSize(image.Memory()), TMetafile::HeaderBytes + 1);
     return static_cast<int32_t>(std::min<int64_t>(taken, uncodedLength));
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // What a stream must show before its bytes are taken as an enhanced image.
-constexpr int32_t HeaderBytes = 100;
+constexpr int32_t HeaderBytes = TMetafile::HeaderBytes;
 constexpr size_t SignatureOffset = 40;
 constexpr size_t SizeOffset = 48;
 constexpr uint32_t HeaderRecordType = 1;
@@ -97,6 +97,10 @@ void TMetafile::LoadFromStream(TStream& stream) {
     std::memcpy(bytes.data(), header, HeaderBytes);
     stream.ReadBuffer(bytes.data() + HeaderBytes, static_cast<int32_t>(imageSize - HeaderBytes));
     SetBytes(std::move(bytes));
+}
+
+uint32_t TMetafile::AnnouncedSize(const uint8_t* header) {
+    return LooksEnhanced(header) ? U32At(header, SizeOffset) : 0;
 }
 
 MetafilePicture* TMetafile::Picture() const {

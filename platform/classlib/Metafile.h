@@ -36,6 +36,12 @@ public:
     // Reads one image at the stream's position (see Metafile.cpp).
     void LoadFromStream(TStream& stream);
 
+    // What LoadFromStream reads first of an image: its header.
+    static constexpr int32_t HeaderBytes = 100;
+    // The size the first HeaderBytes of an image announce, 0 when they are
+    // no enhanced image's.
+    static uint32_t AnnouncedSize(const uint8_t* header);
+
     // The drawable picture, made on first use; none when it cannot be made.
     MetafilePicture* Picture() const;
 
