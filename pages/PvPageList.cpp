@@ -217,7 +217,8 @@ bool TPvPageList::SeekPage(int32_t n) {
     // record that carries the number is that page: a header can count more
     // pages than its file holds.
     const bool last = n == StoredPages;
-    if (last && SeekLastPage() && RecordAtCursorHolds(n)) return true;
+    int32_t p = 0;
+    if (last && SeekLastPage() && PeekPageNumber(p) && p == n) return true;
     // From the end the walk begins at the last record. Where a file cut
     // short has none to find, the last page is not there, and any other
     // page is sought from the first record.
@@ -225,19 +226,17 @@ bool TPvPageList::SeekPage(int32_t n) {
         if (last) return false;
         SeekFirstPage();
     }
-    int32_t p = 0;
     if (!ReadInt(p)) return false;
     stream.Seek(-4, soFromCurrent);
     if (p == n) return true;
     return n > p ? WalkForward(n) : WalkBackward(n);
 }
 
-bool TPvPageList::RecordAtCursorHolds(int32_t n) {
+bool TPvPageList::PeekPageNumber(int32_t& p) {
     const int32_t start = Stream().Position();
-    int32_t p = 0;
     const bool read = ReadInt(p);
     Stream().SetPosition(start);
-    return read && p == n;
+    return read;
 }
 
 int32_t TPvPageList::LastPageHeld() {
@@ -245,16 +244,10 @@ int32_t TPvPageList::LastPageHeld() {
     if (PageStream == nullptr || StoredPages < 1) return 0;
     TPvStream& stream = Stream();
     const int32_t size = stream.Size();
-    // A sound last record ends the file, and its own number is in range.
-    if (SeekLastPage()) {
-        const int32_t start = stream.Position();
-        int32_t p = 0;
-        int32_t next = 0;
-        if (ReadInt(p) && ReadInt(next) && next == size && p >= 1 && p <= StoredPages) {
-            stream.SetPosition(start);
-            return p;
-        }
-    }
+    // A sound last record ends the file (as SeekLastPage finds it), and its
+    // own number is in range.
+    int32_t last = 0;
+    if (SeekLastPage() && PeekPageNumber(last) && last >= 1 && last <= StoredPages) return last;
     // A file cut or damaged at its end: the highest number on the chain of
     // records from the first one, as far as the chain holds.
     int32_t highest = 0;

@@ -104,9 +104,8 @@ private:
     bool ReadInt(int32_t& value);
     bool WalkForward(int32_t n);
     bool WalkBackward(int32_t n);
-    // Whether the record at the cursor carries page number n; the cursor
-    // stays.
-    bool RecordAtCursorHolds(int32_t n);
+    // The page number of the record at the cursor; the cursor stays.
+    bool PeekPageNumber(int32_t& p);
     bool StopAt(int32_t recordStart);
     void CheckFirstRecord();
 
