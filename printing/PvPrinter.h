@@ -139,6 +139,8 @@ private:
     void CloseOpenPage();
     void StoreAndReleasePage();
     bool SheetTurned() const;
+    // The screen's pixels per tenth of a millimetre.
+    static long double ScreenScale();
     void SetScreenScale();
     void SetPrinterScale();
     void RecognizePaper(int32_t width, int32_t length);

@@ -185,9 +185,11 @@ void TPvPrinter::ClosePrinterPage() {
     if (DevicePrinter->Printing() && PageTotal != LastPrintPage) DevicePrinter->NewPage();
 }
 
+long double TPvPrinter::ScreenScale() { return static_cast<long double>(Screen->PixelsPerInch) / 254.0L; }
+
 void TPvPrinter::SetScreenScale() {
-    DeviceScaleX = static_cast<long double>(Screen->PixelsPerInch) / 254.0L;
-    DeviceScaleY = static_cast<long double>(Screen->PixelsPerInch) / 254.0L;
+    DeviceScaleX = ScreenScale();
+    DeviceScaleY = ScreenScale();
 }
 
 void TPvPrinter::SetPrinterScale() {

@@ -10,7 +10,6 @@
 #include "platform/classlib/Canvas.h"
 #include "platform/classlib/Metafile.h"
 #include "platform/classlib/Printer.h"
-#include "platform/classlib/Screen.h"
 #include "platform/classlib/StringTable.h"
 #include "platform/classlib/WinControl.h"
 #include "platform/winapi/DeviceContext.h"
@@ -25,20 +24,17 @@ int32_t FourMillimetreUnits(long double tenthsOfMillimetre) {
     return static_cast<int32_t>(tenthsOfMillimetre / 40.0L);
 }
 
-long double ScreenScale() { return static_cast<long double>(Screen->PixelsPerInch) / 254.0L; }
-
-// Page 1's size in units of 4 mm at the screen scale, when a record of it
+// Page 1's size in units of 4 mm at the device scale, when a record of it
 // is found; its read errors pass.
 struct PageUnits {
     int32_t Width = 0;
     int32_t Length = 0;
 };
 
-std::optional<PageUnits> MeasureFirstPage(TPvPageList& store) {
+std::optional<PageUnits> MeasureFirstPage(TPvPageList& store, long double scale) {
     if (store.StoredPages < 1) return std::nullopt;
     std::unique_ptr<TMetafile> page = store.ReadPage(1);
     if (!page) return std::nullopt;
-    const long double scale = ScreenScale();
     return PageUnits{FourMillimetreUnits(static_cast<long double>(page->Width()) / scale),
                      FourMillimetreUnits(static_cast<long double>(page->Height()) / scale)};
 }
@@ -53,7 +49,7 @@ void TPvPrinter::LoadReportFile(const std::string& FileName) {
     if (PrintingStoredPages()) throw EPrinter(ClassLibText::PrintingError);
     auto store = std::make_unique<TPvPageList>();
     store->OpenReportFile(FileName);
-    const std::optional<PageUnits> firstPage = MeasureFirstPage(*store);
+    const std::optional<PageUnits> firstPage = MeasureFirstPage(*store, ScreenScale());
     if (RunStatus != StatusIdle) DiscardPages();
     PageStore = std::move(store);
     PageTotal = PageStore->StoredPages;
