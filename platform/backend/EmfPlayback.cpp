@@ -290,6 +290,35 @@ QPointF CentreOf(const EmfBitmap& bitmap, int column, int row) {
                    bitmap.covers.top() + (row + 0.5) / bitmap.ScaleY());
 }
 
+// A dashed pen's pattern: the length of its period on the device and the
+// dashes in it.
+struct DashPeriod {
+    double length;
+    double dashes;
+};
+
+// None for a pen drawn without a pattern of its own, or one that repeats
+// at no length.
+std::optional<DashPeriod> DashPeriodOf(const QPen& pen) {
+    if (pen.style() != Qt::CustomDashLine) return std::nullopt;
+    const QList<qreal> pattern = pen.dashPattern();
+    double length = 0;
+    for (qreal dash : pattern) length += dash;
+    length *= pen.widthF();
+    const double dashes = static_cast<double>(pattern.size() / 2);
+    if (length <= 0 || dashes == 0) return std::nullopt;
+    return DashPeriod{length, dashes};
+}
+
+// A stroke of many dashes goes to the rasteriser a few hundred dashes at a
+// time. Each piece begins where the pattern begins, so the dashes fall where
+// they would in one stroke; only a raster operation that is no plain paint
+// could tell the pieces' overlaps apart, and only where dashes cross.
+std::vector<QPainterPath> DashPieces(const QPainterPath& device, const std::optional<DashPeriod>& period) {
+    if (!period || device.length() / period->length * period->dashes <= kMaxDashesPerPiece) return {device};
+    return PiecesAlong(device, std::max(1.0, std::floor(kMaxDashesPerPiece / period->dashes)) * period->length);
+}
+
 }  // namespace
 
 namespace {
@@ -319,8 +348,7 @@ struct EmfPlayback::State {
     double paintLeft_;  // of the budget of filled and outlined figures, in target pixels
     void FillDevice(const QPainterPath& device, const EmfBrush& brush, bool offset);
     void StrokeDevice(const QPainterPath& device, bool openEnds);
-    QPainterPath WithinDashBudget(const QPainterPath& device, const QPen& pen);
-    std::vector<QPainterPath> DashPieces(const QPainterPath& device, const QPen& pen);
+    QPainterPath WithinDashBudget(const QPainterPath& device, const std::optional<DashPeriod>& period, double penWidth);
     void Hairline(const QPainterPath& device, bool openEnds, const QList<qreal>& dashes, QColor color);
     bool StraightRun(const QPainterPath& device, double width, Qt::PenCapStyle cap, QColor color);
     bool StraightRun(QPointF a, QPointF b, double width, Qt::PenCapStyle cap, QColor color);
@@ -679,40 +707,20 @@ void EmfPlayback::State::StrokeDevice(const QPainterPath& device, bool openEnds)
     // one start half its width above and left of them.
     const double centre = std::lround(width) % 2 ? 0.5 : 0;
     painter_.setTransform(toTarget_);
-    const QPainterPath stroke = WithinDashBudget(cut, qpen).translated(centre, centre);
-    for (const QPainterPath& piece : DashPieces(stroke, qpen)) painter_.strokePath(piece, qpen);
+    const std::optional<DashPeriod> period = DashPeriodOf(qpen);
+    const QPainterPath stroke = WithinDashBudget(cut, period, qpen.widthF()).translated(centre, centre);
+    for (const QPainterPath& piece : DashPieces(stroke, period)) painter_.strokePath(piece, qpen);
     EndRop();
-}
-
-// A stroke of many dashes goes to the rasteriser a few hundred dashes at a
-// time. Each piece begins where the pattern begins, so the dashes fall where
-// they would in one stroke; only a raster operation that is no plain paint
-// could tell the pieces' overlaps apart, and only where dashes cross.
-std::vector<QPainterPath> EmfPlayback::State::DashPieces(const QPainterPath& device, const QPen& pen) {
-    if (pen.style() != Qt::CustomDashLine) return {device};
-    const QList<qreal> pattern = pen.dashPattern();
-    double period = 0;
-    for (qreal length : pattern) period += length;
-    period *= pen.widthF();
-    const double dashesPerPeriod = static_cast<double>(pattern.size() / 2);
-    if (period <= 0 || dashesPerPeriod == 0 || device.length() / period * dashesPerPeriod <= kMaxDashesPerPiece)
-        return {device};
-    return PiecesAlong(device, std::max(1.0, std::floor(kMaxDashesPerPiece / dashesPerPeriod)) * period);
 }
 
 // The stroke up to where its dashes reach the budget: fewer the wider the
 // pen, as each dash costs the rasteriser its width on the target.
-QPainterPath EmfPlayback::State::WithinDashBudget(const QPainterPath& device, const QPen& pen) {
-    if (pen.style() != Qt::CustomDashLine) return device;
-    const QList<qreal> pattern = pen.dashPattern();
-    double period = 0;
-    for (qreal length : pattern) period += length;
-    period *= pen.widthF();
-    const double dashesPerPeriod = static_cast<double>(pattern.size() / 2);
-    if (period <= 0 || dashesPerPeriod == 0) return device;
+QPainterPath EmfPlayback::State::WithinDashBudget(const QPainterPath& device, const std::optional<DashPeriod>& period,
+                                                  double penWidth) {
+    if (!period) return device;
     const double dashes =
-        std::min(kMaxDashesPerStroke, kMaxDashPixelsPerStroke / std::max(1.0, pen.widthF() * targetScale_));
-    const double reach = dashes / dashesPerPeriod * period;
+        std::min(kMaxDashesPerStroke, kMaxDashPixelsPerStroke / std::max(1.0, penWidth * targetScale_));
+    const double reach = dashes / period->dashes * period->length;
     return device.length() > reach ? LeadingLength(device, reach) : device;
 }
 
