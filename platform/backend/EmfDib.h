@@ -35,6 +35,11 @@ struct EmfBitmap {
     // How many decoded pixels stand for one of the bitmap's own, across and down.
     double ScaleX() const { return pixels.width() / covers.width(); }
     double ScaleY() const { return pixels.height() / covers.height(); }
+    // The decoded pixels that stand for part of the bitmap's own.
+    QRectF Decoded(const QRectF& part) const {
+        return QRectF((part.left() - covers.left()) * ScaleX(), (part.top() - covers.top()) * ScaleY(),
+                      part.width() * ScaleX(), part.height() * ScaleY());
+    }
 };
 
 // The bitmap's size as its header announces it; for an embedded JPEG or

@@ -1938,9 +1938,7 @@ void EmfPlayback::State::DrawImage(QRectF logical, const EmfBitmap& bitmap, QRec
     const bool aligned = AxisAligned(t);
     const QRectF device = aligned ? Ordered(p0.x(), p0.y(), p1.x(), p1.y()) : t.mapRect(logical.normalized());
     if (!Meets(device, cullArea_) || device.isEmpty()) return;
-    QRectF from((part.left() - bitmap.covers.left()) * bitmap.ScaleX(),
-                (part.top() - bitmap.covers.top()) * bitmap.ScaleY(), part.width() * bitmap.ScaleX(),
-                part.height() * bitmap.ScaleY());
+    QRectF from = bitmap.Decoded(part);
     const bool mirrorX = aligned ? p1.x() < p0.x() : logical.width() < 0;
     const bool mirrorY = aligned ? p1.y() < p0.y() : logical.height() < 0;
     const QImage* image = &bitmap.pixels;
@@ -2032,9 +2030,7 @@ void EmfPlayback::State::Parallelogram(const EmfRecordView& r, size_t offset) {
             },
             &unkept);
     }
-    const QRectF from((part.left() - image->covers.left()) * image->ScaleX(),
-                      (part.top() - image->covers.top()) * image->ScaleY(), part.width() * image->ScaleX(),
-                      part.height() * image->ScaleY());
+    const QRectF from = image->Decoded(part);
     painter_.setTransform(toTarget);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == U_STRETCH_HALFTONE);
     painter_.drawImage(shape, image->pixels, from);
