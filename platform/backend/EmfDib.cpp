@@ -236,6 +236,7 @@ std::optional<EmfBitmap> DecodeRuns(const EmfRecordView& record, const EmfDibPla
     if (image.isNull()) return std::nullopt;
     image.fill(Qt::transparent);
     const std::vector<QRgb> table = ColorTable(record, place, dib, palette);
+    const std::vector<int64_t> columns = Samples(part.left(), part.width(), size->width());
     const std::vector<int64_t> lines = Samples(part.top(), part.height(), size->height());
     const double across = size->width() / static_cast<double>(part.width());
     // Each decoded pixel shows the bitmap's pixel under its centre, as rows
@@ -251,8 +252,7 @@ std::optional<EmfBitmap> DecodeRuns(const EmfRecordView& record, const EmfDibPla
         const int from = std::max(0, static_cast<int>(std::floor((first - part.left()) * across - 0.5)));
         const int to = std::min(size->width() - 1, static_cast<int>(std::ceil((last - part.left() + 1) * across)));
         for (int column = from; column <= to; ++column) {
-            const int64_t sample =
-                part.left() + static_cast<int64_t>((column + 0.5) * static_cast<double>(part.width()) / size->width());
+            const int64_t sample = columns[static_cast<size_t>(column)];
             if (sample >= first && sample <= last) out[column] = table[static_cast<size_t>(pixel(sample - x))];
         }
     });
