@@ -19,6 +19,9 @@ struct DibHeader {
     uint32_t compression = 0;
     uint32_t colorsUsed = 0;
     uint32_t size = 0;
+
+    // Its rows, whichever way they run.
+    int64_t Rows() const { return height < 0 ? -int64_t{height} : height; }
 };
 
 std::optional<DibHeader> ReadHeader(const EmfRecordView& record, uint32_t offset, uint32_t bytes) {
@@ -100,7 +103,7 @@ std::vector<int64_t> Samples(int64_t first, int64_t count, int decoded) {
 
 std::optional<QImage> DecodeRows(const EmfRecordView& record, const EmfDibPlace& place, const DibHeader& dib,
                                  const EmfPalette& palette, bool keepAlpha, const QRect& part, QSize size) {
-    const int64_t rows = dib.height < 0 ? -int64_t{dib.height} : dib.height;
+    const int64_t rows = dib.Rows();
     const uint64_t stride = Stride(dib.width, dib.bitCount);
     if (stride > place.bitsBytes / static_cast<uint64_t>(rows) || !record.Holds(place.offBits, stride * rows))
         return std::nullopt;
@@ -220,7 +223,7 @@ std::optional<EmfBitmap> DecodeRuns(const EmfRecordView& record, const EmfDibPla
     if (!record.Holds(place.offBits, place.bitsBytes)) return std::nullopt;
     const uint8_t* in = record.Data() + place.offBits;
     const bool four = dib.compression == U_BI_RLE4;
-    const int64_t width = dib.width, height = dib.height < 0 ? -int64_t{dib.height} : dib.height;
+    const int64_t width = dib.width, height = dib.Rows();
     int64_t left = width, right = -1, low = height, high = -1;
     WalkRuns(in, place.bitsBytes, four, width, height, [&](int64_t x, int64_t y, int64_t n, auto) {
         left = std::min(left, x), right = std::max(right, x + n - 1);
@@ -330,8 +333,7 @@ std::optional<QSize> DibSize(const EmfRecordView& record, const EmfDibPlace& pla
         if (!size.isValid() || size.isEmpty()) return std::nullopt;
         return size;
     }
-    const int64_t height = dib->height < 0 ? -int64_t{dib->height} : dib->height;
-    return QSize(dib->width, static_cast<int>(height));
+    return QSize(dib->width, static_cast<int>(dib->Rows()));
 }
 
 std::optional<EmfBitmap> DecodeDib(const EmfRecordView& record, const EmfDibPlace& place, const EmfPalette& palette,
@@ -339,8 +341,7 @@ std::optional<EmfBitmap> DecodeDib(const EmfRecordView& record, const EmfDibPlac
     const std::optional<DibHeader> dib = ReadHeader(record, place.offHeader, place.headerBytes);
     if (!dib) return std::nullopt;
     if (Embedded(*dib)) return DecodePicture(record, place, *dib, request);
-    const int64_t height = dib->height < 0 ? -int64_t{dib->height} : dib->height;
-    const QRect whole(0, 0, dib->width, static_cast<int>(height));
+    const QRect whole(0, 0, dib->width, static_cast<int>(dib->Rows()));
     switch (dib->compression) {
         case U_BI_RGB:
         case U_BI_BITFIELDS: {
