@@ -1294,15 +1294,14 @@ std::optional<QRegion> EmfPlayback::State::Region(const EmfRecordView& r, size_t
     const uint64_t rectsAt = at + sizeof(U_RGNDATAHEADER);
     const uint64_t count = std::min<uint64_t>(header->nCount, (bytes - sizeof(U_RGNDATAHEADER)) / sizeof(U_RECTL));
     if (!r.Holds(rectsAt, count * sizeof(U_RECTL))) return std::nullopt;
-    constexpr int32_t kReach = kPixelReach;
     std::vector<QRect> rects;
     rects.reserve(static_cast<size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
         const auto box = r.At<U_RECTL>(rectsAt + i * sizeof(U_RECTL));
-        const int32_t l = std::clamp(std::min(box.left, box.right), -kReach, kReach);
-        const int32_t rr = std::clamp(std::max(box.left, box.right), -kReach, kReach);
-        const int32_t t = std::clamp(std::min(box.top, box.bottom), -kReach, kReach);
-        const int32_t b = std::clamp(std::max(box.top, box.bottom), -kReach, kReach);
+        const int32_t l = std::clamp(std::min(box.left, box.right), -kPixelReach, kPixelReach);
+        const int32_t rr = std::clamp(std::max(box.left, box.right), -kPixelReach, kPixelReach);
+        const int32_t t = std::clamp(std::min(box.top, box.bottom), -kPixelReach, kPixelReach);
+        const int32_t b = std::clamp(std::max(box.top, box.bottom), -kPixelReach, kPixelReach);
         if (rr > l && b > t) rects.emplace_back(l, t, rr - l, b - t);
     }
     return RegionOf(rects, kMaxRegionRects);
@@ -1335,8 +1334,8 @@ void EmfPlayback::State::FillRegion(const EmfRecordView& r) {
         // The frame is what the region loses when each side moves in by
         // the stroke's width and height.
         const auto stroke = r.Get<U_SIZEL>(offsetof(U_EMRFRAMERGN, szlStroke));
-        const int w = stroke ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{stroke->cx}), 1 << 29)) : 1;
-        const int h = stroke ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{stroke->cy}), 1 << 29)) : 1;
+        const int w = stroke ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{stroke->cx}), kPixelReach)) : 1;
+        const int h = stroke ? static_cast<int>(std::min<int64_t>(std::abs(int64_t{stroke->cy}), kPixelReach)) : 1;
         const QRegion inner = region->translated(-w, 0)
                                   .intersected(region->translated(w, 0))
                                   .intersected(region->translated(0, -h))
