@@ -284,6 +284,13 @@ bool InBitmap(const EmfBitmap& bitmap, double x, double y) {
     return x >= 0 && y >= 0 && x < bitmap.whole.width() && y < bitmap.whole.height();
 }
 
+// Whether a mask is dark under the point of its own pixels, as it is too
+// where the point lies in it beyond its decoded part; a point outside the
+// mask is not.
+bool MaskDarkAt(const EmfBitmap& mask, QPointF at) {
+    return InBitmap(mask, at.x(), at.y()) && qGray(PixelAt(mask, at.x(), at.y())) <= 127;
+}
+
 // The centre of a decoded pixel in the bitmap's own pixels.
 QPointF CentreOf(const EmfBitmap& bitmap, int column, int row) {
     return QPointF(bitmap.covers.left() + (column + 0.5) / bitmap.ScaleX(),
@@ -2021,8 +2028,7 @@ void EmfPlayback::State::Parallelogram(const EmfRecordView& r, size_t offset) {
                     auto* line = reinterpret_cast<QRgb*>(piece.scanLine(y));
                     for (int x = 0; x < piece.width(); ++x) {
                         const QPointF at = CentreOf(*image, x, y) + shift;
-                        if (InBitmap(*mask, at.x(), at.y()) && qGray(PixelAt(*mask, at.x(), at.y())) <= 127)
-                            line[x] = qRgba(0, 0, 0, 0);
+                        if (MaskDarkAt(*mask, at)) line[x] = qRgba(0, 0, 0, 0);
                     }
                 }
                 return EmfBitmap{piece, image->covers, image->whole};
@@ -2064,9 +2070,7 @@ void EmfPlayback::State::MaskBlit(const EmfRecordView& r, size_t offset) {
                 auto* to = reinterpret_cast<QRgb*>(result.scanLine(y));
                 for (int x = 0; x < result.width(); ++x) {
                     const QPointF at = CentreOf(*image, x, y) + shift;
-                    const bool set =
-                        !mask || !InBitmap(*mask, at.x(), at.y()) || qGray(PixelAt(*mask, at.x(), at.y())) > 127;
-                    if (set) to[x] = from[x];
+                    if (!mask || !MaskDarkAt(*mask, at)) to[x] = from[x];
                 }
             }
             return EmfBitmap{result, image->covers, image->whole};
