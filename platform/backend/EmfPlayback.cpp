@@ -1273,7 +1273,6 @@ void EmfPlayback::State::ClipRect(const U_RECTL& box, bool exclude) {
         const QPointF a = t.map(QPointF(box.left, box.top)), b = t.map(QPointF(box.right, box.bottom));
         // Clipping works on whole device pixels.
         rect = Ordered(std::round(a.x()), std::round(a.y()), std::round(b.x()), std::round(b.y()));
-        region.addRect(*rect);
     } else {
         QPainterPath logical;
         logical.addRect(Ordered(box.left, box.top, box.right, box.bottom));
